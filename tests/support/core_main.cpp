@@ -1,0 +1,12 @@
+// Entry of the test programs that link only the core library: an application object
+// without widgets, offscreen, so that events, fonts and text layout work.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
