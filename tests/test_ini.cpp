@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "platform/errors/errors.h"
 #include "platform/ini/ini.h"
 #include "platform/text/text.h"
+#include "tests/support/small_tmpfs.h"
 
 namespace {
 
@@ -58,6 +61,24 @@ TEST_F(IniTest, IntegerKeysFallBackToTheirDefault) {
         ini::IniFile settings(file());
         EXPECT_EQ(settings.readInteger("S", "K", 9), c.expected) << c.stored;
     }
+    // 64-bit values, as record IDs may be.
+    struct Case64 {
+        const char* stored;
+        qint64 expected;
+    } cases64[] = {{"4294967297", 4294967297LL},
+                   {"-9223372036854775808", INT64_MIN},
+                   {" 12 ", 12},
+                   {"$100000000", 4294967296LL},
+                   {"9223372036854775808", 9},
+                   {"1e3", 9},
+                   {"", 9}};
+    for (const Case64& c : cases64) {
+        writeAll(file(), QByteArray("[ActiveRecord]\nID=") + c.stored + "\n");
+        EXPECT_EQ(ini::IniFile(file()).readInt64("ActiveRecord", "ID", 9), c.expected) << c.stored;
+    }
+    ini::IniFile settings(file());
+    settings.writeInt64("ActiveRecord", "ID", 4294967298LL);
+    EXPECT_EQ(ini::IniFile(file()).readInt64("ActiveRecord", "ID", 0), 4294967298LL);
 }
 
 TEST_F(IniTest, WritesUpdateInPlaceAndKeepUnknownLines) {
@@ -67,9 +88,10 @@ TEST_F(IniTest, WritesUpdateInPlaceAndKeepUnknownLines) {
     settings.writeString("database", "filename", "DB\\new.db");
     settings.writeString("Database", "Added", "x");
     settings.writeString("NewSection", "Key", "v");
+    // Changed and added lines end with CR LF; the others keep their own breaks.
     EXPECT_EQ(readAll(file()),
-              "; a comment\r\n[Database]\r\nFileName=DB\\new.db\r\nExtra=keep me\r\nAdded=x\r\n\r\n"
-              "[Foreign]\r\nZ=1\r\n[NewSection]\r\nKey=v\r\n");
+              "; a comment\n[Database]\nFileName=DB\\new.db\r\nExtra=keep me\nAdded=x\r\n\n"
+              "[Foreign]\nZ=1\n[NewSection]\r\nKey=v\r\n");
     // A new object sees what is on disk now.
     EXPECT_EQ(ini::IniFile(file()).readString("Database", "FileName", ""), "DB\\new.db");
 }
@@ -88,6 +110,134 @@ TEST_F(IniTest, NonAsciiValuesRoundTripAsUtf8) {
     settings.writeString("Database", "FileName", QString::fromUtf8("DB\\Über €.db"));
     EXPECT_EQ(ini::IniFile(file()).readString("Database", "FileName", ""),
               QString::fromUtf8("DB\\Über €.db"));
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray utf16(const QString& text, bool littleEndian) {
+    return QStringEncoder(littleEndian ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE)
+        .encode(text);
+}
+
+// Lines a write does not touch keep their bytes, whatever their encoding and breaks; changed
+// and added lines end with CR LF in the file's encoding.
+TEST_F(IniTest, UnchangedLinesKeepTheirBytesAndChangedOnesTheFilesEncoding) {
+    struct Case {
+        const char* name;
+        QByteArray before;
+        const char* value;  // written to Database/FileName
+        QByteArray after;
+    } cases[] = {
+        {"Windows-1252, euro sign and lone CR in another section",
+         "[Other]\r\nName=Caf\xE9 \x80\rLone=1\n[Database]\r\nFileName=DB\\a.db\r\n", "DB\\b.db",
+         "[Other]\r\nName=Caf\xE9 \x80\rLone=1\n[Database]\r\nFileName=DB\\b.db\r\n"},
+        {"Windows-1252 stays Windows-1252 for a value it can hold",
+         "[Other]\r\nName=\x80\r\n[Database]\r\nFileName=x\r\n", "DB\\\xE2\x82\xAC.db",
+         "[Other]\r\nName=\x80\r\n[Database]\r\nFileName=DB\\\x80.db\r\n"},
+        {"Windows-1252 becomes UTF-8 for a value it cannot hold", "[Other]\r\nName=\x80\rX=\xE9\n",
+         "\xE6\x95\xB0",
+         "[Other]\r\nName=\xE2\x82\xAC\rX=\xC3\xA9\n[Database]\r\nFileName=\xE6\x95\xB0\r\n"},
+        {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF[Database]\nFileName=x\n; \xE2\x82\xAC\n",
+         "\xC3\xBC", "\xEF\xBB\xBF[Database]\nFileName=\xC3\xBC\r\n; \xE2\x82\xAC\n"},
+        {"a last line without a break", "[Database]\nOther=1", "y",
+         "[Database]\nOther=1\r\nFileName=y\r\n"},
+        {"a value written as it stands keeps its line", "[Database]\nFileName=same\n", "same",
+         "[Database]\nFileName=same\n"},
+        {"UTF-16 LE", "\xFF\xFE" + utf16("[Database]\nFileName=x\r; \u20AC\n", true), "\xC3\xBC",
+         "\xFF\xFE" + utf16("[Database]\nFileName=\u00FC\r\n; \u20AC\n", true)},
+        {"UTF-16 BE", "\xFE\xFF" + utf16("[Other]\rA=\u00E9\n", false), "z",
+         "\xFE\xFF" + utf16("[Other]\rA=\u00E9\n[Database]\r\nFileName=z\r\n", false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(file(), c.before);
+        ini::IniFile settings(file());
+        settings.writeString("Database", "FileName", QString::fromUtf8(c.value));
+        EXPECT_EQ(readBytes(file()).toHex(' '), c.after.toHex(' '));
+        // The file reads back by the reading rule, value and all.
+        EXPECT_EQ(ini::IniFile(file()).readString("Database", "FileName", "-"),
+                  QString::fromUtf8(c.value));
+    }
+    // Values of a Windows-1252 file read by the same rule.
+    writeAll(file(), "[Other]\r\nName=Caf\xE9 \x80\rLone=1\n");
+    const ini::IniFile settings(file());
+    EXPECT_EQ(settings.readString("Other", "Name", ""), QString::fromUtf8("Café €"));
+    EXPECT_EQ(settings.readInteger("Other", "Lone", 0), 1);
+}
+
+// A settings path that is no regular file starts on the defaults without blocking or reading
+// without end, and refuses writes; a link to a regular file is read and written through.
+TEST_F(IniTest, APathThatIsNoRegularFileReadsAsEmptyAndRefusesWrites) {
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath("folder.ini");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString zero = dir.filePath("zero.ini");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString null = dir.filePath("null.ini");
+    ASSERT_TRUE(QFile::link("/dev/null", null));
+    for (const QString& path : {fifo, folder, zero, null}) {
+        SCOPED_TRACE(path.toStdString());
+        ini::IniFile settings(path);
+        EXPECT_FALSE(settings.valueExists("MainForm", "Width"));
+        EXPECT_EQ(settings.readInteger("AISettings", "Counter", 7), 7);
+        try {
+            settings.writeInteger("AISettings", "Counter", 8);
+            ADD_FAILURE() << "no error";
+        } catch (const errors::Error& e) {
+            EXPECT_TRUE(e.message().startsWith("Unable to write to ")) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(QFileInfo(fifo).isFile() || QFileInfo(fifo).isDir(), false);
+    EXPECT_EQ(QFileInfo(zero).symLinkTarget(), "/dev/zero");
+    EXPECT_EQ(QFileInfo(null).symLinkTarget(), "/dev/null");
+
+    writeAll(file(), "[AISettings]\nCounter=3\n");
+    const QString link = dir.filePath("link.ini");
+    ASSERT_TRUE(QFile::link(file(), link));
+    ini::IniFile settings(link);
+    EXPECT_EQ(settings.readInteger("AISettings", "Counter", 0), 3);
+    settings.writeInteger("AISettings", "Counter", 4);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(file()), "[AISettings]\nCounter=4\r\n");
+}
+
+TEST_F(IniTest, AWriteRemovesTemporaryFilesThatAnInterruptedWriteLeft) {
+    for (const char* name : {"SpellIni.ini.k3J9aQ", "SpellIni.ini.000000", "SpellIni.ini.bak"})
+        writeAll(dir.filePath(name), "stale");
+    ini::IniFile settings(file());
+    settings.writeString("Database", "FileName", "DB\\KeywordsDB.db");
+    QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"SpellIni.ini", "SpellIni.ini.bak"}));
+}
+
+// On a real full file system a write fails with the system's message and the old file stays
+// as it was; once there is room again, writes go through.
+TEST_F(IniTest, OnAFullDiskAWriteFailsAndTheOldFileStaysWhole) {
+    SmallTmpfs disk;
+    if (!disk.mounted()) GTEST_SKIP() << "no small tmpfs: " << disk.why().toStdString();
+    const QString path = disk.path() + "/SpellIni.ini";
+    const QByteArray old = "[TextMax]\r\nTitle=120\r\n[AISettings]\r\nGeminiKey=secret\r\n";
+    writeAll(path, old);
+    disk.fill();
+    ini::IniFile settings(path);
+    try {
+        settings.writeString("MainForm", "Width", QString(8000, 'w'));
+        ADD_FAILURE() << "no error";
+    } catch (const errors::Error& e) {
+        EXPECT_TRUE(e.message().contains("No space left on device")) << e.message().toStdString();
+    }
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"SpellIni.ini", "filler"}));
+    disk.removeFiller();
+    settings.writeString("AISettings", "Counter", "1");
+    EXPECT_EQ(ini::IniFile(path).readString("TextMax", "Title", ""), "120");
+    EXPECT_EQ(ini::IniFile(path).readString("AISettings", "Counter", ""), "1");
 }
 
 TEST(StrToInt, StrictConversion) {
