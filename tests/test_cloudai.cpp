@@ -85,6 +85,22 @@ protected:
         ASSERT_TRUE(events.waitAll());
     }
 
+    // Runs one request against the reply, which must end as a request without a reply does:
+    // status 0, no response, no body, the three events in their order.
+    void expectNoReply(const Reply& reply, int timeoutMs = 10000) {
+        server.queue(reply);
+        const int before = events.all;
+        events.order.clear();
+        ai.execute();
+        ASSERT_TRUE(events.waitAll(before + 1, timeoutMs));
+        EXPECT_EQ(events.order, (QStringList{"complete", "executed", "all"}));
+        EXPECT_FALSE(events.result.success);
+        EXPECT_EQ(events.result.responseCode, 0);
+        EXPECT_EQ(events.status, 0);
+        EXPECT_FALSE(events.text);
+        EXPECT_TRUE(events.raw.isEmpty());
+    }
+
     QTemporaryDir dir;
     LoopbackServer server;
     cloudai::CloudAI ai;
@@ -214,14 +230,25 @@ TEST_F(CloudAITest, StatusesDecideSuccessAndTheResponse) {
 }
 
 TEST_F(CloudAITest, NoReplyWithinTheTimeOutIsStatusZero) {
-    server.on(kPath, Reply::never());
     ai.setReadTimeout(1000);
-    run();
-    EXPECT_EQ(events.order, (QStringList{"complete", "executed", "all"}));
-    EXPECT_FALSE(events.result.success);
-    EXPECT_EQ(events.result.responseCode, 0);
-    EXPECT_EQ(events.status, 0);
-    EXPECT_FALSE(events.text);
+    expectNoReply(Reply::never());
+}
+
+// A reply that keeps the connection busy and never ends reaches no read time-out: the
+// request's limit ends it as a time-out does, with status 0 and without a response.
+TEST_F(CloudAITest, ARequestThatNeverEndsStopsAtItsLimitWithStatusZero) {
+    ai.setReadTimeout(1000);  // never reached: something comes every 100 ms
+    ai.setTotalTimeout(1500);
+    const std::pair<const char*, Reply> cases[] = {
+        {"a body one byte at a time", Reply::trickled(100)},
+        {"100 Continue again and again", Reply::continuedForever(100)},
+    };
+    for (const auto& [what, reply] : cases) {
+        SCOPED_TRACE(what);
+        // Should the request go on regardless, the wait gives up.
+        expectNoReply(reply, 15000);
+    }
+    EXPECT_EQ(server.requestCount(), 2);
 }
 
 TEST_F(CloudAITest, NoServerOrAClosedConnectionIsStatusZero) {
@@ -248,17 +275,7 @@ TEST_F(CloudAITest, AReplyOverTheLimitIsStatusZero) {
     const qint64 over = cloudai::CloudAI::kMaxReplyBytes + 1;
     for (const Reply& reply :
          {Reply::streamed(over, Framing::Length), Reply::streamed(2 * over, Framing::Chunked)}) {
-        server.queue(reply);
-        const int before = events.all;
-        events.order.clear();
-        ai.execute();
-        ASSERT_TRUE(events.waitAll(before + 1));
-        EXPECT_EQ(events.order, (QStringList{"complete", "executed", "all"}));
-        EXPECT_FALSE(events.result.success);
-        EXPECT_EQ(events.result.responseCode, 0);
-        EXPECT_EQ(events.status, 0);
-        EXPECT_FALSE(events.text);
-        EXPECT_TRUE(events.raw.isEmpty());
+        expectNoReply(reply);
     }
     EXPECT_LT(server.streamedBytes(), 3 * over);
 }
@@ -357,6 +374,7 @@ TEST(CloudAIDefaults, DesignValues) {
     EXPECT_EQ(ai.geminiModel(), "gemini-3-flash-preview");
     EXPECT_EQ(ai.connectTimeout(), 180000);
     EXPECT_EQ(ai.readTimeout(), 180000);
+    EXPECT_EQ(ai.totalTimeout(), 600000);
     EXPECT_DOUBLE_EQ(ai.temperature(), 0.75);
     EXPECT_TRUE(ai.geminiKey().isEmpty());
 }

@@ -207,6 +207,43 @@ TEST(Http, ABodyOverTheLimitIsNoReplyAndStopsTheTransfer) {
     EXPECT_TRUE(r.body.isEmpty());
 }
 
+// Data that keeps coming never lets the read time-out end an exchange: the limit on the
+// whole exchange does, with status 0, whether a body trickles in or "100 Continue" comes
+// again and again.
+TEST(Http, AnExchangeThatNeverEndsStopsAtTheTotalLimit) {
+    struct Case {
+        const char* what;
+        Reply reply;
+    };
+    const Case cases[] = {
+        {"a body one byte at a time", Reply::trickled(100)},
+        {"100 Continue again and again", Reply::continuedForever(100)},
+    };
+    LoopbackServer server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.queue(c.reply);
+        std::atomic<bool> giveUp{false};
+        auto result = std::async(std::launch::async, [&] {
+            http::Client client;
+            client.setReadTimeout(1000);  // never reached: something comes every 100 ms
+            client.setTotalTimeout(1500);
+            client.setCancelFlag(&giveUp);
+            return client.get(server.url("/info.txt"));
+        });
+        // Should the exchange go on regardless, the test ends it itself.
+        const bool ended = QTest::qWaitFor(
+            [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            15000);
+        giveUp = true;
+        const http::Response r = result.get();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.error, "No whole reply within 1500 ms");
+        EXPECT_TRUE(r.body.isEmpty());
+    }
+}
+
 TEST(Http, CancelFlagEndsAWaitingExchange) {
     LoopbackServer server;
     server.on("/never", Reply::never());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
@@ -17,6 +18,7 @@
 #include "tagging/batch_grid_model.h"
 #include "tagging/tagging_session.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/qt_print.h"
 
 namespace {
 
@@ -200,6 +202,44 @@ TEST_F(SessionTest, AStopEndsTheBatchAtOnceAndTheLateReplyFillsNoRow) {
     EXPECT_EQ(statuses.last(), "Tagging Complete.");
     for (int row = 0; row < 3; ++row) EXPECT_EQ(titleOf(row), "") << row;
     EXPECT_EQ(server.requestCount(), 1);
+}
+
+// A reply that trickles in never ends by itself: the request's limit ends it with status 0,
+// the batch goes on with the next row, and the request left in flight by "Cancel" ends too,
+// so that the next batch does not wait for it for ever.
+TEST_F(SessionTest, ATricklingReplyEndsAtTheRequestsLimit) {
+    const QString timeout =
+        "Error 0: Connection timeout or Google Free Tier service overloaded. Try again later.";
+    session.cloud()->setTotalTimeout(1000);
+    addRows(2);
+    // Should a batch wait regardless, the test stops it itself.
+    QElapsedTimer watch;
+    watch.start();
+    once([watch] { return watch.elapsed() > 15000; }, [this] { session.stopBatch(); });
+
+    server.queue(Reply::trickled(100));
+    server.queue(tags("Second"));
+    session.batchTaggingClicked();
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_TRUE(statuses.contains(timeout));
+    EXPECT_EQ(QStringList({titleOf(0), titleOf(1)}), QStringList({"", "Second"}));
+    EXPECT_EQ(statuses.last(), "Ready...");
+
+    // "Cancel" while row 0 trickles again: the batch ends at once, its request at its limit.
+    server.queue(Reply::trickled(100));
+    once([this] { return session.requestInFlight(); },
+         [this] { session.batchTaggingClicked(); });  // "Cancel"
+    session.batchTaggingClicked();
+    EXPECT_EQ(statuses.last(), "Batch tagging stopped by user.");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !session.requestInFlight(); }, 15000));
+    EXPECT_EQ(statuses.last(), timeout);
+    EXPECT_TRUE(proposed.isEmpty());
+
+    // The next batch is not held up.
+    server.queue(tags("Again"));
+    session.batchTaggingClicked();
+    EXPECT_EQ(titleOf(0), "Again");
+    EXPECT_EQ(server.requestCount(), 4);
 }
 
 }  // namespace

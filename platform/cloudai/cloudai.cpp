@@ -26,6 +26,7 @@ struct Job {
     double temperature = 0;
     int connectTimeoutMs = 0;
     int readTimeoutMs = 0;
+    int totalTimeoutMs = 0;
 };
 
 QByteArray requestBody(const Job& job) {
@@ -137,6 +138,12 @@ void CloudAI::setReadTimeout(int ms) {
 int CloudAI::readTimeout() const {
     return m_readTimeoutMs;
 }
+void CloudAI::setTotalTimeout(int ms) {
+    m_totalTimeoutMs = ms;
+}
+int CloudAI::totalTimeout() const {
+    return m_totalTimeoutMs;
+}
 
 void CloudAI::clearFiles() {
     m_files.clear();
@@ -185,6 +192,7 @@ void CloudAI::execute() {
     job.temperature = m_temperature;
     job.connectTimeoutMs = m_connectTimeoutMs;
     job.readTimeoutMs = m_readTimeoutMs;
+    job.totalTimeoutMs = m_totalTimeoutMs;
 
     const std::shared_ptr<http::HandBack::Link> link = m_handBack.link();
     ++m_pending;
@@ -197,6 +205,7 @@ void CloudAI::execute() {
             client.setUserAgent(QStringLiteral("Pixolet"));
             client.setConnectTimeout(job.connectTimeoutMs);
             client.setReadTimeout(job.readTimeoutMs);
+            client.setTotalTimeout(job.totalTimeoutMs);
             client.setMaxBodySize(kMaxReplyBytes);
             client.setCancelFlag(&link->cancelled());
             const http::Response reply = client.post(

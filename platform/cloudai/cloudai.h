@@ -36,6 +36,8 @@ class CloudAI : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDefaultTimeoutMs = 180000;
+    // The longest a whole request may take: ten minutes, far above any real reply.
+    static constexpr int kDefaultTotalTimeoutMs = 600000;
     static constexpr double kDefaultTemperature = 0.75;
     // The largest reply taken, in bytes, far above any answer of the model (a few kilobytes
     // of JSON). A larger reply stops its transfer and is no reply: status 0.
@@ -61,6 +63,11 @@ public:
     int connectTimeout() const;
     void setReadTimeout(int ms);
     int readTimeout() const;
+    // Per request, in milliseconds: the longest the whole exchange may take, however busy
+    // the connection is. A request that has not ended by then ends as a time-out does,
+    // with status 0. 0 is no limit.
+    void setTotalTimeout(int ms);
+    int totalTimeout() const;
 
     // The attached files of the next request.
     void clearFiles();
@@ -100,6 +107,7 @@ private:
     double m_temperature = kDefaultTemperature;
     int m_connectTimeoutMs = kDefaultTimeoutMs;
     int m_readTimeoutMs = kDefaultTimeoutMs;
+    int m_totalTimeoutMs = kDefaultTotalTimeoutMs;
     QList<QByteArray> m_files;
     QString m_context;
     int m_pending = 0;

@@ -144,6 +144,9 @@ void Client::setConnectTimeout(int ms) {
 void Client::setReadTimeout(int ms) {
     m_readTimeoutMs = ms;
 }
+void Client::setTotalTimeout(int ms) {
+    m_totalTimeoutMs = ms;
+}
 void Client::setMaxBodySize(qint64 bytes) {
     m_maxBodyBytes = bytes;
 }
@@ -219,7 +222,10 @@ Response Client::perform(const QString& url, const QList<Header>* headers, const
         {
             Attached attached(multi.get(), c);
             // The read time-out counts from the moment the connection stands (the connect
-            // time-out covers what comes before) and restarts whenever a byte moves.
+            // time-out covers what comes before) and restarts whenever a byte moves; the
+            // total time-out counts from here and never restarts.
+            QElapsedTimer total;
+            total.start();
             QElapsedTimer idle;
             qint64 moved = -1;
             int running = 1;
@@ -234,6 +240,10 @@ Response Client::perform(const QString& url, const QList<Header>* headers, const
                 }
                 if (done || running == 0) break;
                 if (m_cancelled && m_cancelled->load()) throw CurlFailure("cancelled");
+                if (m_totalTimeoutMs > 0 && total.elapsed() >= m_totalTimeoutMs)
+                    throw CurlFailure(QStringLiteral("No whole reply within %1 ms")
+                                          .arg(m_totalTimeoutMs)
+                                          .toStdString());
                 if (m_readTimeoutMs > 0) {
                     curl_off_t ready = 0, sent = 0;
                     check(curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &ready),
@@ -253,12 +263,10 @@ Response Client::perform(const QString& url, const QList<Header>* headers, const
             }
         }
         if (!done) throw CurlFailure("the transfer ended without a result");
-        if (received.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-            response.body = QByteArray();  // the part that came is of no use: freed at once
+        if (received.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
             throw CurlFailure(QStringLiteral("The reply is larger than %1 bytes")
                                   .arg(m_maxBodyBytes)
                                   .toStdString());
-        }
         if (result != CURLE_OK) {
             // A reply cut short is no reply: its status is not trusted.
             const QString detail = QString::fromUtf8(errorText);
@@ -273,6 +281,8 @@ Response Client::perform(const QString& url, const QList<Header>* headers, const
         response.status = int(status);
         response.contentType = contentType ? QByteArray(contentType) : QByteArray();
     } catch (const CurlFailure& failure) {
+        // What came of a reply that never came whole is of no use: freed at once.
+        response.body = QByteArray();
         response.status = 0;
         response.error = QString::fromStdString(failure.what());
     }

@@ -18,6 +18,7 @@ struct Response {
     // connection, a time-out, a reply cut short, a cancelled transfer, a body larger than
     // the client takes).
     int status = 0;
+    // Empty for status 0: what came of a reply that never came whole is dropped.
     QByteArray body;
     // The final reply's Content-Type as declared, empty when it declares none.
     QByteArray contentType;
@@ -36,6 +37,9 @@ public:
     // The client's own time-outs, used unless the caller sets others.
     static constexpr int kDefaultConnectTimeoutMs = 60000;
     static constexpr int kDefaultReadTimeoutMs = 60000;
+    // The longest a whole exchange may take unless the caller sets another limit: ten
+    // minutes, far above any real reply.
+    static constexpr int kDefaultTotalTimeoutMs = 600000;
     // The largest body the client takes unless the caller sets another limit.
     static constexpr qint64 kDefaultMaxBodyBytes = 32 << 20;
 
@@ -53,6 +57,11 @@ public:
     // Once connected, the exchange ends when no data has moved (sent or received) for this
     // long, in milliseconds; 0 is no limit.
     void setReadTimeout(int ms);
+    // The exchange ends with status 0 when it has not ended this long after it began, in
+    // milliseconds, however busy the connection is: a server that sends a byte now and then,
+    // or one informational reply after another, never reaches the read time-out. 0 is no
+    // limit.
+    void setTotalTimeout(int ms);
     // The largest body taken, in bytes. A reply whose body is larger (by its Content-Length,
     // or once more has arrived, for a reply that declares no length or comes in chunks) is
     // no reply: the transfer stops there and the exchange ends with status 0, so a server
@@ -73,6 +82,7 @@ private:
     bool m_followRedirects = true;
     int m_connectTimeoutMs = kDefaultConnectTimeoutMs;
     int m_readTimeoutMs = kDefaultReadTimeoutMs;
+    int m_totalTimeoutMs = kDefaultTotalTimeoutMs;
     qint64 m_maxBodyBytes = kDefaultMaxBodyBytes;
     const std::atomic<bool>* m_cancelled = nullptr;
 };

@@ -126,6 +126,25 @@ LoopbackServer::Reply LoopbackServer::Reply::closeWithoutReply() {
     return r;
 }
 
+LoopbackServer::Reply LoopbackServer::Reply::trickled(int intervalMs) {
+    Reply r;
+    r.mode = Mode::Trickle;
+    r.body =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n"
+        "Connection: close\r\n\r\n{";
+    r.piece = " ";
+    r.intervalMs = intervalMs;
+    return r;
+}
+
+LoopbackServer::Reply LoopbackServer::Reply::continuedForever(int intervalMs) {
+    Reply r;
+    r.mode = Mode::Trickle;
+    r.piece = "HTTP/1.1 100 Continue\r\n\r\n";
+    r.intervalMs = intervalMs;
+    return r;
+}
+
 LoopbackServer::Reply LoopbackServer::Reply::gemini(const QString& answer) {
     return geminiParts({{answer, false}});
 }
@@ -302,11 +321,25 @@ struct LoopbackServer::Impl {
         pump();
     }
 
+    // Sends the body at once, then the piece again and again until the client goes.
+    static void trickle(QTcpSocket* socket, const Reply& reply) {
+        if (!reply.body.isEmpty()) socket->write(reply.body);
+        auto* timer = new QTimer(socket);  // ends with the connection
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, piece = reply.piece] {
+            if (socket->state() == QAbstractSocket::ConnectedState) socket->write(piece);
+        });
+        timer->start(reply.intervalMs);
+    }
+
     static void answer(QTcpSocket* socket, const Reply& reply, std::atomic<qint64>* streamed) {
         auto act = [socket, reply, streamed] {
             if (reply.mode == Reply::Mode::Never) return;
             if (reply.mode == Reply::Mode::Stream) {
                 stream(socket, reply, streamed);
+                return;
+            }
+            if (reply.mode == Reply::Mode::Trickle) {
+                trickle(socket, reply);
                 return;
             }
             if (reply.mode == Reply::Mode::Answer) {

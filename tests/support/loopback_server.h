@@ -45,10 +45,11 @@ public:
     //   Reply::text(200, "late").delayed(500)
     struct Reply {
         enum class Mode {
-            Answer,  // status, headers and body
-            Never,   // reads the request and never answers (the connection stays open)
-            Close,   // reads the request and closes the connection without a reply
-            Stream,  // status, headers and a body made as the client reads it (streamed)
+            Answer,   // status, headers and body
+            Never,    // reads the request and never answers (the connection stays open)
+            Close,    // reads the request and closes the connection without a reply
+            Stream,   // status, headers and a body made as the client reads it (streamed)
+            Trickle,  // body sent as it stands, then piece after piece without end
         };
         Mode mode = Mode::Answer;
         int status = 200;
@@ -61,6 +62,8 @@ public:
         enum class Framing { Length, Chunked, UntilClose };
         qint64 streamBytes = 0;  // Stream: the body's length; -1 without end
         Framing framing = Framing::Length;
+        QByteArray piece;    // Trickle: sent again and again, for as long as the client stays
+        int intervalMs = 0;  // Trickle: the pause before each piece
 
         static Reply text(int status, const QByteArray& body,
                           const QByteArray& contentType = "text/plain; charset=utf-8");
@@ -71,6 +74,12 @@ public:
         static Reply streamed(qint64 bytes, Framing framing);
         static Reply never();
         static Reply closeWithoutReply();
+        // Replies that never end although data keeps coming, so that no time-out for a
+        // silent connection ends them: a 200 whose body comes one byte every intervalMs
+        // (its length promises a million), or "100 Continue" every intervalMs and never a
+        // final reply.
+        static Reply trickled(int intervalMs);
+        static Reply continuedForever(int intervalMs);
 
         // Like Gemini's generateContent: one candidate whose parts are the given texts;
         // parts marked as thoughts carry "thought": true.
