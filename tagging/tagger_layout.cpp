@@ -158,9 +158,8 @@ void TfrmTaggerPro::BuildEditorColumn(QWidget* client) {
     Label9 = counter(client, "Label9", "0", 188);
     memKeywords = named(new TcxRichEdit(client), "memKeywords");
     memKeywords->setGeometry(8, 208, 313, 265);
-    // Tab passes the keywords field by; inside it, Tab moves on instead of typing a tab.
+    // Tab passes the keywords field by (inside it, Tab moves on as in every rich edit).
     memKeywords->setFocusPolicy(Qt::ClickFocus);
-    memKeywords->setTabChangesFocus(true);
 
     caption(client, QStringLiteral("Add and check:"), QRect(8, 485, 100, 17));
     cxCheckEdit = named(new TcxTextEdit(client), "cxCheckEdit");
