@@ -284,10 +284,10 @@ TEST_F(TaggerTest, DefaultsInTheGettyModeTickDetectionButLeaveItDisabled) {
     closeTagger();
 }
 
-TEST_F(TaggerTest, TheShutterstockBoxesNeverShowOnePositionTwiceOutsideABatch) {
+TEST_F(TaggerTest, TheShutterstockBoxesNeverShowOneCategoryTwiceOutsideABatch) {
     TfrmTaggerPro* w = showTagger();
-    QComboBox* primary = w->ShutterCategory1;
-    QComboBox* secondary = w->ShutterCategory2;
+    TcxDropDownList* primary = w->ShutterCategory1;
+    TcxDropDownList* secondary = w->ShutterCategory2;
     ASSERT_EQ(primary->count(), 26);
     EXPECT_EQ(primary->findText("Signs/Symbols"), 21);
     EXPECT_EQ(w->AdobeCategory->count(), 21);
@@ -302,12 +302,17 @@ TEST_F(TaggerTest, TheShutterstockBoxesNeverShowOnePositionTwiceOutsideABatch) {
     EXPECT_EQ(secondary->currentIndex(), -1);
     EXPECT_EQ(primary->currentIndex(), nature + 1);
 
-    // The rule compares positions: different names at the same position clash.
-    primary->addItem("Nightlife");
-    secondary->addItem("Fashion Week");
-    secondary->setCurrentIndex(26);
-    primary->setCurrentIndex(26);
-    EXPECT_EQ(primary->currentIndex(), -1);
+    // The rule compares the names shown, also those no item holds, in any letter case.
+    secondary->showChoice(-1, "Nightlife");
+    primary->showChoice(-1, "nightlife");
+    EXPECT_EQ(primary->currentText(), "");
+    EXPECT_EQ(secondary->currentText(), "Nightlife");
+    primary->showChoice(-1, "Clubbing");
+    EXPECT_EQ(primary->currentText(), "Clubbing");
+    secondary->showChoice(-1, "Clubbing");
+    EXPECT_EQ(secondary->currentText(), "");
+    EXPECT_EQ(primary->currentText(), "Clubbing");
+    primary->setCurrentIndex(-1);
 
     // During a batch both may show the same.
     TaggerProbe::session().setBatchProcessing(true);
