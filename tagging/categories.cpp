@@ -1,5 +1,7 @@
 #include "tagging/categories.h"
 
+#include "platform/text/text.h"
+
 namespace categories {
 
 const QStringList& adobe() {
@@ -56,6 +58,11 @@ const QStringList& shutterstock() {
                                       "Transportation",
                                       "Vintage"};
     return names;
+}
+
+bool sameCategory(const QString& a, const QString& b) {
+    const QString first = text::trim(a);
+    return !first.isEmpty() && first.compare(text::trim(b), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace categories

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 // The agencies' category names as the tagger's category boxes list them. A box may show a
@@ -12,5 +13,10 @@ const QStringList& adobe();
 
 // Shutterstock: 26 names, the same for the primary and the secondary box.
 const QStringList& shutterstock();
+
+// Whether two names name the same category: the same text, letter case and blanks at the ends
+// aside, whether a list holds it or not ("Nightlife" and "nightlife "). An empty name names none.
+// Shutterstock's primary and secondary category are never the same one.
+bool sameCategory(const QString& a, const QString& b);
 
 }  // namespace categories

@@ -4,6 +4,7 @@
 
 #include "platform/files/atomic_file.h"
 #include "platform/text/text.h"
+#include "tagging/categories.h"
 
 namespace csvfiles {
 namespace {
@@ -16,9 +17,12 @@ qsizetype nameStart(const QString& path) {
 }
 
 QString shutterCategories(const BatchRow& row) {
-    if (!row.shutterPrimary.isEmpty() && !row.shutterSecondary.isEmpty())
-        return row.shutterPrimary + u',' + row.shutterSecondary;
-    return row.shutterPrimary.isEmpty() ? row.shutterSecondary : row.shutterPrimary;
+    // Shutterstock takes a category once: a secondary that names the primary's is left out.
+    const QString& primary = row.shutterPrimary;
+    const QString secondary =
+        categories::sameCategory(primary, row.shutterSecondary) ? QString() : row.shutterSecondary;
+    if (!primary.isEmpty() && !secondary.isEmpty()) return primary + u',' + secondary;
+    return primary.isEmpty() ? secondary : primary;
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ struct CsvFiles {
     QByteArray getty;
 };
 
-// The three files' bytes for these rows; date is the Getty "created date" of every row.
+// The three files' bytes for these rows; date is the Getty "created date" of every row. The
+// Shutterstock categories are the row's primary and secondary, the secondary left out when it
+// names the primary's category.
 CsvFiles buildCsvFiles(const QList<BatchRow>& rows, const QStringList& adobeItems,
                        const QDate& date);
 

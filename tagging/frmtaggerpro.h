@@ -269,7 +269,7 @@ private:
     // The window's "clear": busy indicator, preview, categories, editor fields, status line,
     // counters; the focus goes to the title. The prompt settings and the grid stay.
     void ClearInputFields();
-    void ShutterstockRule(QComboBox* changed, const QComboBox* other);
+    void ShutterstockRule(TcxDropDownList* changed, const QComboBox* other);
     // The category a box shows, an item or a name it does not list; none when it is empty.
     static std::optional<QString> SelectedCategory(const QComboBox* box);
 

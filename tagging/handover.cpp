@@ -4,6 +4,7 @@
 #include <QTextDocument>
 
 #include "platform/errors/errors.h"
+#include "tagging/categories.h"
 
 namespace handover {
 
@@ -18,12 +19,17 @@ void appendTaggerEntry(QTextDocument* document, const TaggerEntry& entry, Closin
     if (beforeTitle) beforeTitle();
     summary::appendEntryBody(writer, entry.texts);
 
+    // A secondary category that names the primary's is not written a second time.
+    std::optional<QString> secondary = entry.shutterSecondary;
+    if (entry.shutterPrimary && secondary &&
+        categories::sameCategory(*entry.shutterPrimary, *secondary))
+        secondary.reset();
     const struct {
         const char* label;
         const std::optional<QString>& name;
     } lines[] = {{"Adobe Category: ", entry.adobe},
                  {"Shutterstock Primary: ", entry.shutterPrimary},
-                 {"Shutterstock Secondary: ", entry.shutterSecondary}};
+                 {"Shutterstock Secondary: ", secondary}};
     for (const auto& line : lines) {
         if (!line.name) continue;
         writer.setStyle(summary::Style::Regular);
@@ -33,7 +39,7 @@ void appendTaggerEntry(QTextDocument* document, const TaggerEntry& entry, Closin
         writer.setStyle(summary::Style::Regular);
         writer.writeAtEnd(*line.name);
     }
-    if (closing == Closing::Always || entry.shutterSecondary) {
+    if (closing == Closing::Always || secondary) {
         writer.setStyle(summary::Style::Regular);
         writer.appendEmptyLine();
     }

@@ -10,7 +10,8 @@ class QTextDocument;
 
 // The tagger's entries in the main window's batch summary: the main window's entry
 // (separator, upper-cased bold title, description, keywords) followed by a line for each
-// category that is set, with its label in bold and its name in regular type.
+// category that is set, with its label in bold and its name in regular type. A Shutterstock
+// secondary category that names the primary's gets no line of its own.
 namespace handover {
 
 struct TaggerEntry {

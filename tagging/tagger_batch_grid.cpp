@@ -67,8 +67,8 @@ void TfrmTaggerPro::btnLoadImagesClick() {
 
 void TfrmTaggerPro::cxTableView1KeyPress(QChar& Key) {
     if (Key != QChar(u'\r')) return;
-    // A cell being edited has an editor of its own, which takes Enter to post the edit; the
-    // grid sees the key once no edit is open.
+    // An Enter that ends a cell's edit has posted it to the row before the grid sees the key,
+    // so the row is read with what was typed.
     const QModelIndex focused = cxTableView1->currentIndex();
     if (!focused.isValid()) return;
     Key = QChar();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "platform/widgets/dropdownlist.h"
 #include "platform/widgets/edits.h"
 #include "platform/widgets/image.h"
 #include "platform/widgets/statusbar.h"
@@ -50,10 +51,10 @@ void TfrmTaggerPro::btnKeywordsCopyClick() {
     QApplication::clipboard()->setText(memKeywords->toPlainText());
 }
 
-void TfrmTaggerPro::ShutterstockRule(QComboBox* changed, const QComboBox* other) {
-    const int keep = tagger::shutterstockSelection(changed->currentIndex(), other->currentIndex(),
-                                                   m_session->batchProcessing());
-    if (keep != changed->currentIndex()) changed->setCurrentIndex(keep);
+void TfrmTaggerPro::ShutterstockRule(TcxDropDownList* changed, const QComboBox* other) {
+    if (tagger::shutterstockClash(changed->currentText(), other->currentText(),
+                                  m_session->batchProcessing()))
+        changed->showChoice(-1);
 }
 
 std::optional<QString> TfrmTaggerPro::SelectedCategory(const QComboBox* box) {
@@ -69,6 +70,9 @@ void TfrmTaggerPro::FillEditFields(const BatchRow& tags, std::optional<CategoryM
     memDescription->setPlainText(tags.description);
     memKeywords->setPlainText(tags.keywords);
     if (!categories) return;
+    // The Shutterstock rule weighs the new names against each other, not against what the
+    // boxes showed before: of one category named twice, the primary keeps it.
+    ShutterCategory2->showChoice(-1);
     ShowCategory(AdobeCategory, tags.adobeCategory, *categories);
     ShowCategory(ShutterCategory1, tags.shutterPrimary, *categories);
     ShowCategory(ShutterCategory2, tags.shutterSecondary, *categories);

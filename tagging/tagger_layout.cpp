@@ -158,9 +158,8 @@ void TfrmTaggerPro::BuildEditorColumn(QWidget* client) {
     Label9 = counter(client, "Label9", "0", 188);
     memKeywords = named(new TcxRichEdit(client), "memKeywords");
     memKeywords->setGeometry(8, 208, 313, 265);
-    // Tab passes the keywords field by; inside it, Tab moves on instead of typing a tab.
+    // Tab passes the keywords field by (inside it, Tab moves on as in every rich edit).
     memKeywords->setFocusPolicy(Qt::ClickFocus);
-    memKeywords->setTabChangesFocus(true);
 
     caption(client, QStringLiteral("Add and check:"), QRect(8, 485, 100, 17));
     cxCheckEdit = named(new TcxTextEdit(client), "cxCheckEdit");
@@ -377,9 +376,11 @@ void TfrmTaggerPro::ConnectHandlers() {
        &TfrmTaggerPro::AgencyComboPropertiesChange);
     on(this, KeysTo, &QSpinBox::valueChanged, &TfrmTaggerPro::KeysToPropertiesEditValueChanged);
     on(this, cxButton3, &QPushButton::clicked, &TfrmTaggerPro::cxButton3Click);
-    on(this, ShutterCategory1, &QComboBox::currentIndexChanged,
+    // The rule weighs the names the boxes show, so it runs whenever a box shows another one,
+    // an item or a name no item holds.
+    on(this, ShutterCategory1, &QComboBox::currentTextChanged,
        &TfrmTaggerPro::ShutterCategory1PropertiesChange);
-    on(this, ShutterCategory2, &QComboBox::currentIndexChanged,
+    on(this, ShutterCategory2, &QComboBox::currentTextChanged,
        &TfrmTaggerPro::ShutterCategory2PropertiesChange);
     on(this, cxImage1, &TcxImage::pictureAssigned, &TfrmTaggerPro::cxImage1PropertiesAssignPicture);
     on(this, cxButton4, &QPushButton::clicked, &TfrmTaggerPro::cxButton4Click);

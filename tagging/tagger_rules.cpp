@@ -1,6 +1,7 @@
 #include "tagging/tagger_rules.h"
 
 #include "records/main_state.h"
+#include "tagging/categories.h"
 
 namespace tagger {
 
@@ -9,9 +10,8 @@ KeywordRange keywordRange(int from, int to) {
     return {from > highest ? highest : from, highest};
 }
 
-int shutterstockSelection(int changed, int other, bool batchProcessing) {
-    if (batchProcessing || changed == -1 || changed != other) return changed;
-    return -1;
+bool shutterstockClash(const QString& changed, const QString& other, bool batchProcessing) {
+    return !batchProcessing && categories::sameCategory(changed, other);
 }
 
 std::optional<QString> geminiKeyToHandOver(const QString& apiKey) {

@@ -16,10 +16,10 @@ struct KeywordRange {
 KeywordRange keywordRange(int from, int to);
 
 // The two Shutterstock boxes never show the same category: when the box that just changed
-// selected the position the other box shows, it loses its selection (-1). Positions are
-// compared, not names. A batch run (or a grid row being loaded) suspends the rule. Returns
-// the index the changed box keeps.
-int shutterstockSelection(int changed, int other, bool batchProcessing);
+// shows the category the other box shows, it is emptied. The shown names are compared
+// (categories::sameCategory), an item or a name no item holds alike. A batch run (or a grid
+// row being loaded) suspends the rule. Returns whether the changed box is emptied.
+bool shutterstockClash(const QString& changed, const QString& other, bool batchProcessing);
 
 // The key handed to the cloud-AI component at showing: the main window's key as it stands,
 // an empty one too, or none when it is exactly kNoAPIKey (the main window has no key).

@@ -292,6 +292,45 @@ TEST_F(BatchGrid, EnterReviewsARowAndUpdateWritesTheFirstRowOfThatFileName) {
     TaggerProbe::session().setBatchProcessing(false);
 }
 
+// F2 on a category cell, a name typed, Enter: the Enter that posts the edit reviews the row
+// with what was typed, and "Update Batch File" keeps it.
+TEST_F(BatchGrid, EnterAfterACellEditReviewsTheRowWithWhatWasTyped) {
+    threeRows();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    const struct {
+        Col column;
+        QComboBox* box;
+        const char* typed;
+    } cases[] = {
+        {Col::colShutter1, w->ShutterCategory1, "Kelp forests"},  // a name no item holds
+        {Col::colAdobeCat, w->AdobeCategory, "Travel"},
+        {Col::colShutter2, w->ShutterCategory2, "Vintage"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        review(0);
+        ASSERT_EQ(w->lblFileName->text(), "one.jpg");
+        w->cxTableView1->setFocus();
+        w->cxTableView1->setCurrentIndex(rows().index(1, c.column));
+        QTest::keyClick(w->cxTableView1, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(editor && editor != w->cxTableView1);
+        QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();  // what the editor left queued lands too
+
+        EXPECT_EQ(w->lblFileName->text(), "two.jpg");
+        EXPECT_EQ(text(1, c.column), c.typed);
+        EXPECT_EQ(c.box->currentText(), c.typed);
+        EXPECT_EQ(QApplication::focusWidget(), w->cxTableView1);
+        QTest::mouseClick(w->btnUpdateGirdRow, Qt::LeftButton);
+        EXPECT_EQ(text(1, c.column), c.typed);
+    }
+    EXPECT_EQ(text(1, Col::colShutter1), "Kelp forests");
+    EXPECT_EQ(text(1, Col::colAdobeCat), "Travel");
+}
+
 TEST_F(BatchGrid, AReviewedNameNoItemHoldsIsShownButNeverJoinsTheLists) {
     openImages({picture("photos/club.jpg", {60, 40})});
     rows().writeTags(

@@ -14,6 +14,7 @@
 #include "platform/widgets/statusbar.h"
 #include "records/main_state.h"
 #include "tests/support/batch_grid_fixture.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/loopback_server.h"
 
 namespace {
@@ -282,6 +283,58 @@ TEST_F(BatchTagging, RowsRemovedWhileTheBatchRunsAreNeverWritten) {
     addRows(2);
     EXPECT_EQ(tagsOf(0), " / ");
     EXPECT_EQ(tagsOf(1), " / ");
+}
+
+// A reply that names one category as both Shutterstock categories, a name no item holds: the
+// boxes show it once, in the primary, whatever they showed before; the row keeps the reply's
+// names, and neither the summary nor the Shutterstock file carries the category twice.
+TEST_F(BatchTagging, OneCategoryNamedTwiceIsShownAndWrittenOnce) {
+    addRows(1);
+    const Reply twice = Reply::gemini(
+        "{\"title\": \"Club\", \"description\": \"A club\", \"keywords\": [\"club\"], "
+        "\"shutterstock_category_1\": \"Nightlife\", \"shutterstock_category_2\": \"Nightlife\"}");
+    const auto shutterLine = [this] {
+        dialogs.clear();
+        QTest::mouseClick(w->btnCreateCSV, Qt::LeftButton);
+        EXPECT_EQ(dialogs.texts("information"), QStringList{"All CSVs created successfully!"});
+        return readOrNone(path("photos/CSV/ShutterCSV.csv")).split('\n').value(1);
+    };
+    const auto summaryCount = [](const char* line) {
+        return Form1->cxRichEdit2->toPlainText().count(QString::fromUtf8(line));
+    };
+
+    // The row re-tagged with a double-click.
+    server.queue(twice);
+    QWidget* viewport = w->cxTableView1->viewport();
+    const QModelIndex cell = rows().index(0, Col::colTitle);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, w->cxTableView1->visualRect(cell).center());
+    ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
+    EXPECT_EQ(text(0, Col::colShutter1), "Nightlife");
+    EXPECT_EQ(text(0, Col::colShutter2), "Nightlife");
+    EXPECT_EQ(w->ShutterCategory1->currentText(), "Nightlife");
+    EXPECT_EQ(w->ShutterCategory2->currentText(), "");
+    EXPECT_EQ(shutterLine(), "\"p0.jpg\",\"A club\",\"club\",\"Nightlife\",No,No,No\r");
+    w->cxTableView1->focusRow(0);
+    w->Copyrowdatatobatchsummary1->trigger();
+    EXPECT_EQ(summaryCount("Shutterstock Primary: Nightlife"), 1);
+    EXPECT_EQ(summaryCount("Shutterstock Secondary"), 0);
+
+    // Reviewed, the row shows both of its names (the rule rests while a row is loaded); the
+    // next reply's names replace them, the primary keeping the category.
+    review(0);
+    EXPECT_EQ(w->ShutterCategory2->currentText(), "Nightlife");
+    server.queue(twice);
+    QTest::mouseClick(w->cxButton5, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
+    EXPECT_EQ(w->ShutterCategory1->currentText(), "Nightlife");
+    EXPECT_EQ(w->ShutterCategory2->currentText(), "");
+    QTest::mouseClick(w->btnUpdateGirdRow, Qt::LeftButton);
+    EXPECT_EQ(text(0, Col::colShutter2), "");
+    EXPECT_EQ(shutterLine(), "\"p0.jpg\",\"A club\",\"club\",\"Nightlife\",No,No,No\r");
+    QTest::mouseClick(w->AddBtn, Qt::LeftButton);
+    EXPECT_EQ(summaryCount("Shutterstock Primary: Nightlife"), 2);
+    EXPECT_EQ(summaryCount("Shutterstock Secondary"), 0);
+    EXPECT_TRUE(dialogs.texts("message").isEmpty());
 }
 
 TEST_F(BatchTagging, ADoubleClickTagsThatRowAndTheEditFieldsAgain) {

@@ -91,6 +91,14 @@ TEST_F(Handover, EveryEndingOfBothCommandsParagraphByParagraph) {
          {"B:" + adobe + "|R:Travel", "B:" + secondary + "|R:Arts"},
          true},
         {"a primary without a secondary", {}, "Nature", {}, {"B:" + primary + "|R:Nature"}, false},
+        // The boxes never show one category twice; a row's cells may name it twice, and the
+        // entry names it once.
+        {"one category as primary and secondary",
+         {},
+         "Nature",
+         "Nature",
+         {"B:" + primary + "|R:Nature"},
+         false},
     };
     makeRows(1);
     for (const auto& c : cases) {

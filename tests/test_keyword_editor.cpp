@@ -227,6 +227,50 @@ TEST_F(KeywordEditorTest, TabInTheDescriptionMovesTheFocus) {
     EXPECT_EQ(Form1->Label12->text(), "197");
 }
 
+// The keywords and the batch summary take no tab either: Tab and Shift+Tab move on, so the
+// keyboard reaches every field of the card, the batch title, batch tags and group included.
+TEST_F(KeywordEditorTest, TabMovesOnFromTheKeywordsAndTheBatchSummary) {
+    TcxRichEdit* keywordsField = control<TcxRichEdit>("cxRichEdit1");
+    TcxRichEdit* summary = control<TcxRichEdit>("cxRichEdit2");
+    const auto focused = [] {
+        QWidget* widget = QApplication::focusWidget();
+        return widget ? widget->objectName() : QStringLiteral("<none>");
+    };
+
+    // "sky", Tab, "sea": the second word goes where the focus went.
+    keywordsField->setFocus();
+    QTest::keyClicks(keywordsField, QStringLiteral("sky"));
+    QTest::keyClick(keywordsField, Qt::Key_Tab);
+    EXPECT_EQ(focused(), "cxCheckEdit");
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("sea"));
+    EXPECT_EQ(keywords(), "sky");
+    EXPECT_EQ(Form1->Label9->text(), "1");
+    EXPECT_EQ(control<TcxTextEdit>("cxCheckEdit")->text(), "sea");
+    keywordsField->setFocus();
+    QTest::keyClick(keywordsField, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "cxMemo1");
+
+    // From "Add and check:" on into the summary, and from there on to the record fields.
+    control<TcxTextEdit>("cxCheckEdit")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(focused(), "cxRichEdit2");
+    QTest::keyClicks(summary, QStringLiteral("notes"));
+    QStringList reached;
+    for (int press = 0; press < 12 && !reached.contains("GroupCombo"); ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << focused();
+    }
+    const qsizetype title = reached.indexOf("cxTextEdit2");
+    EXPECT_GE(title, 0) << reached.join(' ').toStdString();
+    EXPECT_EQ(reached.mid(title), QStringList({"cxTextEdit2", "cxTextEdit3", "GroupCombo"}))
+        << reached.join(' ').toStdString();
+    EXPECT_EQ(summary->toPlainText(), "notes");
+    summary->setFocus();
+    QTest::keyClick(summary, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "cxCheckEdit");
+    EXPECT_EQ(summary->toPlainText(), "notes");
+}
+
 TEST_F(KeywordEditorTest, SeparatorsAreRefusedAtExactlyTheLimit) {
     TcxRichEdit* edit = control<TcxRichEdit>("cxRichEdit1");
     setKeywords(keywordList(50));

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
@@ -18,6 +19,7 @@
 #include "app/form1.h"
 #include "platform/cloudai/cloudai.h"
 #include "platform/files/atomic_file.h"
+#include "platform/widgets/dropdownlist.h"
 #include "platform/widgets/edits.h"
 #include "platform/widgets/gridview.h"
 #include "platform/widgets/image.h"
@@ -282,10 +284,10 @@ TEST_F(TaggerTest, DefaultsInTheGettyModeTickDetectionButLeaveItDisabled) {
     closeTagger();
 }
 
-TEST_F(TaggerTest, TheShutterstockBoxesNeverShowOnePositionTwiceOutsideABatch) {
+TEST_F(TaggerTest, TheShutterstockBoxesNeverShowOneCategoryTwiceOutsideABatch) {
     TfrmTaggerPro* w = showTagger();
-    QComboBox* primary = w->ShutterCategory1;
-    QComboBox* secondary = w->ShutterCategory2;
+    TcxDropDownList* primary = w->ShutterCategory1;
+    TcxDropDownList* secondary = w->ShutterCategory2;
     ASSERT_EQ(primary->count(), 26);
     EXPECT_EQ(primary->findText("Signs/Symbols"), 21);
     EXPECT_EQ(w->AdobeCategory->count(), 21);
@@ -300,12 +302,17 @@ TEST_F(TaggerTest, TheShutterstockBoxesNeverShowOnePositionTwiceOutsideABatch) {
     EXPECT_EQ(secondary->currentIndex(), -1);
     EXPECT_EQ(primary->currentIndex(), nature + 1);
 
-    // The rule compares positions: different names at the same position clash.
-    primary->addItem("Nightlife");
-    secondary->addItem("Fashion Week");
-    secondary->setCurrentIndex(26);
-    primary->setCurrentIndex(26);
-    EXPECT_EQ(primary->currentIndex(), -1);
+    // The rule compares the names shown, also those no item holds, in any letter case.
+    secondary->showChoice(-1, "Nightlife");
+    primary->showChoice(-1, "nightlife");
+    EXPECT_EQ(primary->currentText(), "");
+    EXPECT_EQ(secondary->currentText(), "Nightlife");
+    primary->showChoice(-1, "Clubbing");
+    EXPECT_EQ(primary->currentText(), "Clubbing");
+    secondary->showChoice(-1, "Clubbing");
+    EXPECT_EQ(secondary->currentText(), "");
+    EXPECT_EQ(primary->currentText(), "Clubbing");
+    primary->setCurrentIndex(-1);
 
     // During a batch both may show the same.
     TaggerProbe::session().setBatchProcessing(true);
@@ -314,6 +321,48 @@ TEST_F(TaggerTest, TheShutterstockBoxesNeverShowOnePositionTwiceOutsideABatch) {
     EXPECT_EQ(primary->currentIndex(), nature);
     EXPECT_EQ(secondary->currentIndex(), nature);
     TaggerProbe::session().setBatchProcessing(false);
+    closeTagger();
+}
+
+// Letters typed in quick succession find the item they begin, as in the lists of every
+// desktop; a new visit to the box starts a new search.
+TEST_F(TaggerTest, LettersTypedInACategoryBoxFindTheItemTheyBegin) {
+    TfrmTaggerPro* w = showTagger();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    // Each case's letters come within one keyboard input interval, however busy the machine.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(60000);
+    const auto restore =
+        qScopeGuard([interval] { QApplication::setKeyboardInputInterval(interval); });
+    const struct {
+        TcxDropDownList* box;
+        const char* before;  // the box's choice before the letters; empty: none
+        const char* typed;
+        const char* found;
+    } cases[] = {
+        {w->ShutterCategory1, "", "Par", "Parks/Outdoor"},
+        {w->ShutterCategory1, "", "parks", "Parks/Outdoor"},
+        {w->ShutterCategory1, "", "Peo", "People"},
+        {w->ShutterCategory1, "Nature", "Sp", "Sport/Recreation"},
+        // A new search goes on past the chosen item; one letter again goes on further.
+        {w->ShutterCategory1, "Parks/Outdoor", "P", "People"},
+        {w->ShutterCategory1, "", "sss", "Sport/Recreation"},
+        // Letters that no item begins leave the item found so far.
+        {w->ShutterCategory1, "Arts", "Pxz", "Parks/Outdoor"},
+        {w->AdobeCategory, "", "Trav", "Travel"},
+        {w->AdobeCategory, "Animals", "Bus", "Business"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box->objectName().toStdString()) + " " + c.typed);
+        c.box->setCurrentIndex(c.box->findText(QString::fromUtf8(c.before)));
+        c.box->setFocus();
+        QTest::keyClicks(c.box, QString::fromUtf8(c.typed));
+        EXPECT_EQ(c.box->currentText(), QString::fromUtf8(c.found));
+        EXPECT_EQ(c.box->currentIndex(), c.box->findText(c.found));
+        w->edtTitle->setFocus();
+    }
+    EXPECT_EQ(itemsOf(w->ShutterCategory1), categories::shutterstock());
     closeTagger();
 }
 

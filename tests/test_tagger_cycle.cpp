@@ -419,6 +419,11 @@ TEST_F(TaggerCycleTest, RepliesFillTheFieldsByTheirMembers) {
          Reply::gemini("{\"title\": \"Club\", \"adobe_category\": \"Nightlife\"}"),
          {"Club", "", "", "Nightlife", "", ""},
          "Tagging Complete."},
+        {"the same new category twice",
+         Reply::gemini("{\"title\": \"Club\", \"shutterstock_category_1\": \"Nightlife\", "
+                       "\"shutterstock_category_2\": \"nightlife\"}"),
+         {"Club", "", "", "", "Nightlife", ""},
+         "Tagging Complete."},
         {"no JSON", Reply::gemini("Sorry, I cannot describe this picture."), kept, "Ready ..."},
         {"JSON that is an array", Reply::gemini("[{\"title\": \"a\"}, {\"title\": \"b\"}]"), kept,
          "Ready ..."},

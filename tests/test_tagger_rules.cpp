@@ -29,19 +29,23 @@ TEST(TaggerRules, KeywordRangeKeepsTheLowerBoundTwoBelowTheUpper) {
     }
 }
 
-TEST(TaggerRules, ShutterstockBoxesNeverShowTheSamePositionOutsideABatch) {
+TEST(TaggerRules, ShutterstockBoxesNeverShowTheSameCategoryOutsideABatch) {
     const struct {
-        int changed, other;
+        const char *changed, *other;
         bool batch;
-        int kept;
+        bool emptied;
     } cases[] = {
-        {15, 15, false, -1},  // the same position: the box just changed loses it
-        {15, 14, false, 15}, {-1, -1, false, -1},  // no selection in either box is no clash
-        {15, -1, false, 15}, {26, 26, false, -1},  // appended names are compared by position too
-        {15, 15, true, 15},                        // a batch run suspends the rule
+        {"Nature", "Nature", false, true},  // the same item: the box just changed loses it
+        {"Nature", "Arts", false, false},
+        {"", "", false, false},  // two empty boxes are no clash
+        {"Nature", "", false, false},
+        {"Nightlife", "Nightlife", false, true},   // a name no item holds, compared as shown
+        {"Nightlife", "nightlife ", false, true},  // letter case and blanks at the ends aside
+        {"Night life", "Nightlife", false, false},
+        {"Nature", "Nature", true, false},  // a batch run suspends the rule
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tagger::shutterstockSelection(c.changed, c.other, c.batch), c.kept)
+        EXPECT_EQ(tagger::shutterstockClash(c.changed, c.other, c.batch), c.emptied)
             << c.changed << " / " << c.other << (c.batch ? " in a batch" : "");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QElapsedTimer>
 
 // A drop-down list: the user only picks one of its items, by the list or the keys, and cannot
 // type a text of his own. The program may also show a text that is none of the items (a name
@@ -16,5 +17,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Finds the item that the letters typed so far begin and chooses it.
+    void searchTyped(QChar typed);
+
+    QString m_search;         // the letters typed in quick succession
+    QElapsedTimer m_lastKey;  // since the last of them
 };

@@ -205,12 +205,18 @@ void breakLinesAtBlanks(Edit* edit) {
     edit->setWordWrapMode(QTextOption::WordWrap);
 }
 
+// Tab and Shift+Tab move the focus on, as in a dialog, and type no tab character: none of the
+// program's texts (a description, a keyword list, a batch summary) holds a tab.
+template <typename Edit>
+void tabMovesOn(Edit* edit) {
+    edit->setTabChangesFocus(true);
+}
+
 }  // namespace
 
 TcxMemo::TcxMemo(QWidget* parent) : QPlainTextEdit(parent) {
     breakLinesAtBlanks(this);
-    // Tab and Shift+Tab move the focus on, as in a dialog, and type no tab character.
-    setTabChangesFocus(true);
+    tabMovesOn(this);
 }
 PIXOLET_EDIT_EVENTS(TcxMemo, QPlainTextEdit)
 
@@ -266,6 +272,7 @@ void TcxMemo::insertFromMimeData(const QMimeData* source) {
 TcxRichEdit::TcxRichEdit(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(true);
     breakLinesAtBlanks(this);
+    tabMovesOn(this);
 }
 PIXOLET_EDIT_EVENTS(TcxRichEdit, QTextEdit)
 

@@ -1,6 +1,7 @@
 #include "platform/widgets/gridview.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -89,6 +90,21 @@ void GridCellDelegate::initStyleOption(QStyleOptionViewItem* option,
         option->features &= ~QStyleOptionViewItem::WrapText;
         option->textElideMode = Qt::ElideRight;
     }
+}
+
+bool GridCellDelegate::eventFilter(QObject* object, QEvent* event) {
+    auto* editor = qobject_cast<QLineEdit*>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The item delegate itself would post the edit only after the grid has handled the
+            // key.
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+            return false;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -46,6 +46,10 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    // Enter in a cell's single-line editor posts the edit to the row and closes the editor at
+    // once, before the key goes on to the grid, so that the grid's own Enter reads the row with
+    // what was typed.
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     QList<int> m_singleLine;
