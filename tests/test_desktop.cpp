@@ -81,6 +81,36 @@ QList<WId> stacking() {
     return windows;
 }
 
+// The bounds of the frame window that the window manager draws around a top-level window, as
+// the X server holds them (the client window's own bounds where there is no frame).
+QRect drawnFrame(const QWidget* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return {};
+    auto outer = static_cast<xcb_window_t>(window->winId());
+    for (;;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, outer), nullptr);
+        if (!tree) return {};
+        const bool top = tree->parent == tree->root;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (top) break;
+        outer = parent;
+    }
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, outer), nullptr);
+    if (!geometry) return {};
+    const int border = geometry->border_width;
+    const QRect bounds(geometry->x, geometry->y, geometry->width + 2 * border,
+                       geometry->height + 2 * border);
+    std::free(geometry);
+    return bounds;
+}
+
+QPoint centreOf(const QRect& outer) {
+    return {outer.left() + outer.width() / 2, outer.top() + outer.height() / 2};
+}
+
 // The title the window manager shows for a window: its _NET_WM_NAME, and its WM_NAME for
 // window managers of the older conventions.
 void expectTitleBar(const QWidget* window, const QString& caption) {
@@ -259,43 +289,54 @@ TEST_F(DesktopTest, CentredWindowsStandOnTheMainWindowsCentreAtEveryShowing) {
 }
 
 // A box centred on the screen stands there under the window manager too, whatever the place of
-// the main window, and belongs to the window in front: it opens above a window that stays on
-// top of the others.
+// the main window and with no window in front at all, and belongs to the window in front: it
+// opens above a window that stays on top of the others. Where it stands is read from the frame
+// window that the window manager draws around it.
 TEST_F(DesktopTest, BoxesCentredOnTheScreenStandThereAboveTheWindowInFront) {
-    writeSettings("[MainForm]\nWidth=1100\nHeight=800\nLeft=40\nTop=30\n");
-    startProgram();
-    expectFramedAt(Form1, QRect(40, 30, 1100, 800));
-    const QRect area = Form1->screen()->availableGeometry();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QPoint screenCentre(area.left() + area.width() / 2, area.top() + area.height() / 2);
-    const auto centreOf = [](const QWindow* window) {
-        const QRect outer = window->frameGeometry();
-        return QPoint(outer.left() + outer.width() / 2, outer.top() + outer.height() / 2);
-    };
     const std::pair<const char*, std::function<void()>> boxes[] = {
         {"message", [] { dialogs::get().message("Done", dialogs::Place::ScreenCentre); }},
         {"question",
          [] {
-             dialogs::get().confirm("Sure?", dialogs::Icon::Warning, dialogs::Place::ScreenCentre);
+             dialogs::get().confirm(
+                 "Data in BatchSummary field will be lost if you close "
+                 "application before you save.\r\nDo you want to exit without "
+                 "saving?",
+                 dialogs::Icon::Question, dialogs::Place::ScreenCentre);
          }},
     };
-    for (QWidget* front : std::initializer_list<QWidget*>{Form1, SettingsFrm}) {
-        if (front != Form1) {
-            qobject_cast<QDialog*>(front)->open();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(front));
-        }
+    const auto seeCentred = [&](QWidget* front) {
         for (const auto& [name, show] : boxes) {
             SCOPED_TRACE(name);
-            SCOPED_TRACE(front->windowTitle().toStdString());
-            ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+            if (front) {
+                ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+            }
             seeRealDialog(show, [&](QDialog* box) {
-                QWindow* handle = box->windowHandle();
-                EXPECT_TRUE(QTest::qWaitFor([&] { return centreOf(handle) == screenCentre; }, 3000))
-                    << "framed at " << testing::PrintToString(handle->frameGeometry());
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return centreOf(drawnFrame(box)) == screenCentre; }, 3000))
+                    << "drawn at " << testing::PrintToString(drawnFrame(box));
                 EXPECT_EQ(box->parentWidget(), front);
+                if (!front) return;
                 const QList<WId> stack = stacking();
                 EXPECT_GT(stack.indexOf(box->winId()), stack.indexOf(front->winId()));
             });
         }
+    };
+    {
+        SCOPED_TRACE("no window yet");
+        seeCentred(nullptr);
+    }
+    writeSettings("[MainForm]\nWidth=1100\nHeight=800\nLeft=40\nTop=30\n");
+    startProgram();
+    expectFramedAt(Form1, QRect(40, 30, 1100, 800));
+    for (QWidget* front : std::initializer_list<QWidget*>{Form1, SettingsFrm}) {
+        SCOPED_TRACE(front->windowTitle().toStdString());
+        if (front != Form1) {
+            qobject_cast<QDialog*>(front)->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(front));
+        }
+        seeCentred(front);
         if (front != Form1) front->hide();
     }
 }

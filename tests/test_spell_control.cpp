@@ -1,19 +1,26 @@
 // Spell checking as one types in the running program: the seven switches of the Create card,
 // the rule for each control of both windows, the marks and the user dictionary.
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTimer>
+#include <functional>
 
 #include "app/form1.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/errors/errors.h"
 #include "platform/spell/spell.h"
 #include "platform/widgets/edits.h"
 #include "platform/widgets/statusbar.h"
@@ -118,6 +125,35 @@ protected:
         box->window()->activateWindow();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     }
+    // Runs show with the real dialogs and, while the dialog it opens is up, types a misspelt
+    // word into each of the dialog's text fields and gives it the focus; returns the names of
+    // the fields tried and of those that were examined.
+    std::pair<QStringList, QStringList> typeIntoRealDialog(const std::function<void()>& show) {
+        QStringList tried;
+        QStringList examined;
+        dialogs::install(nullptr);
+        const auto scripted = errors::finally([this] { dialogs::install(&dialogs); });
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                ADD_FAILURE() << "no dialog";
+                return;
+            }
+            const auto closing = errors::finally([dialog] { dialog->reject(); });
+            for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+                if (!edit->isVisible() || edit->isReadOnly() ||
+                    qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+                    continue;
+                edit->setText(QStringLiteral("wrold.jpg"));
+                focus(edit);
+                tried.append(edit->objectName());
+                if (checker()->isChecking(edit) || !checker()->marks(edit).isEmpty())
+                    examined.append(edit->objectName());
+            }
+        });
+        show();
+        return {tried, examined};
+    }
     // Opens the control's context menu from the keyboard at a text position and picks one of
     // its entries.
     static void pickFromContextMenu(TcxTextEdit* edit, int position, const QString& entry) {
@@ -216,6 +252,39 @@ TEST_F(SpellControlTest, SwitchesTurnedOffRemoveTheirMarksAtOnceAndOnAgainApplyA
     click(card->CheckBox7);
     EXPECT_TRUE(checker()->checkAsYouType());
     EXPECT_EQ(examined(fields), fields);
+}
+
+// The file dialogs and the colour dialog are the platform's, not the program's: nothing in them
+// is examined, while the program's own fields still are.
+TEST_F(SpellControlTest, NothingInThePlatformsDialogsIsExaminedTheProgramsOwnFieldsStillAre) {
+    start();
+    const struct {
+        const char* name;
+        std::function<void()> show;
+        const char* field;  // a field the dialog must hold, if any
+    } shown[] = {
+        {"Choose images", [] { frmTaggerPro->btnLoadImages->click(); }, "fileNameEdit"},
+        {"a save dialog",
+         [] {
+             dialogs::FileRequest request;
+             request.title = QStringLiteral("Export to RTF");
+             request.filter = QStringLiteral("RTF File|*.rtf");
+             dialogs::get().saveFile(request);
+         },
+         "fileNameEdit"},
+        {"the colour dialog", [] { dialogs::get().chooseColor(255); }, nullptr},
+    };
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.name);
+        const auto [tried, checkedIn] = typeIntoRealDialog(c.show);
+        EXPECT_FALSE(tried.isEmpty());
+        if (c.field) {
+            EXPECT_TRUE(tried.contains(QLatin1String(c.field))) << tried.join(' ').toStdString();
+        }
+        EXPECT_TRUE(checkedIn.isEmpty()) << checkedIn.join(' ').toStdString();
+    }
+    const QStringList own = {"cxTextEdit4", "cxCheckEdit", "cxTextEdit1", "tagger.memKeywords"};
+    EXPECT_EQ(examined(own), own);
 }
 
 TEST_F(SpellControlTest, AMisspeltWordIsUnderlinedInASingleLineAndARichEditACorrectOneIsNot) {

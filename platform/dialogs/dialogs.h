@@ -59,6 +59,12 @@ Dialogs& get();
 // Installs another implementation (tests); nullptr returns to the Qt one.
 void install(Dialogs* dialogs);
 
+// Whether a widget stands in one of the platform's dialogs shown here (the file and colour
+// dialogs, the message boxes) or in a window that such a dialog opened. They are the
+// platform's windows, not the program's: the program's own aids, such as checking spelling as
+// one types, stay out of them.
+bool isPlatformDialog(const QWidget* widget);
+
 // Turns "Database|*.db|All|*.*" into Qt's "Database (*.db);;All (*.*)".
 QString toQtFilter(const QString& filter);
 

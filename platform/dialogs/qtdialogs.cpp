@@ -13,6 +13,15 @@
 namespace dialogs {
 namespace {
 
+// The mark of the platform's dialogs that this layer shows (isPlatformDialog).
+constexpr char kPlatformDialog[] = "pixoletPlatformDialog";
+
+template <typename Dialog>
+Dialog* marked(Dialog* dialog) {
+    dialog->setProperty(kPlatformDialog, true);
+    return dialog;
+}
+
 // A box or file dialog belongs to the modal window in front, so that it comes above that
 // window also when the window stays on top of the others; else to the active window.
 QWidget* parentWindow() {
@@ -72,13 +81,23 @@ QPoint screenCentre(const QWidget* owner) {
     return {area.left() + area.width() / 2, area.top() + area.height() / 2};
 }
 
+// A message box with the program's name as its title, belonging to the window in front.
+class Box : public QMessageBox {
+public:
+    Box(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
+        : QMessageBox(icon, QApplication::applicationDisplayName(), forDisplay(text), buttons,
+                      parentWindow()) {
+        marked(this);
+    }
+};
+
 // Places a box that is about to be shown.
 void place(QMessageBox* box, Place place) {
     if (place == Place::ScreenCentre) new CentreAt(box, screenCentre(box->parentWidget()));
 }
 
 QFileDialog* makeDialog(const FileRequest& r, QFileDialog::AcceptMode mode) {
-    auto* d = new QFileDialog(parentWindow(), r.title, r.initialDir, toQtFilter(r.filter));
+    auto* d = marked(new QFileDialog(parentWindow(), r.title, r.initialDir, toQtFilter(r.filter)));
     d->setAcceptMode(mode);
     if (!r.defaultSuffix.isEmpty()) d->setDefaultSuffix(r.defaultSuffix);
     if (!r.fileName.isEmpty()) d->selectFile(r.fileName);
@@ -94,21 +113,18 @@ QFileDialog* makeDialog(const FileRequest& r, QFileDialog::AcceptMode mode) {
 class QtDialogs final : public Dialogs {
 public:
     void message(const QString& text, Place where) override {
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
-                        forDisplay(text), QMessageBox::Ok, parentWindow());
+        Box box(QMessageBox::NoIcon, text, QMessageBox::Ok);
         place(&box, where);
         box.exec();
     }
     void error(const QString& text) override {
-        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
-                        forDisplay(text), QMessageBox::Ok, parentWindow());
+        Box box(QMessageBox::Critical, text, QMessageBox::Ok);
         box.exec();
     }
     Answer confirm(const QString& text, Icon icon, Place where, bool withCancel) override {
         auto buttons = QMessageBox::Yes | QMessageBox::No;
         if (withCancel) buttons |= QMessageBox::Cancel;
-        QMessageBox box(toQt(icon), QApplication::applicationDisplayName(), forDisplay(text),
-                        buttons, parentWindow());
+        Box box(toQt(icon), text, buttons);
         place(&box, where);
         switch (box.exec()) {
             case QMessageBox::Yes:
@@ -126,8 +142,7 @@ public:
         showAt(QMessageBox::NoIcon, text, topLeft);
     }
     Answer confirmAt(const QString& text, Icon icon, QPoint centre) override {
-        QMessageBox box(toQt(icon), QApplication::applicationDisplayName(), forDisplay(text),
-                        QMessageBox::Yes | QMessageBox::No, parentWindow());
+        Box box(toQt(icon), text, QMessageBox::Yes | QMessageBox::No);
         new CentreAt(&box, centre);
         return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
     }
@@ -142,22 +157,30 @@ public:
         return d->selectedFiles().first();
     }
     std::optional<int> chooseColor(int initial) override {
-        const QColor c = QColorDialog::getColor(skin::fromColorValue(initial), parentWindow());
-        if (!c.isValid()) return std::nullopt;
-        return skin::toColorValue(c);
+        QColorDialog dialog(skin::fromColorValue(initial), parentWindow());
+        marked(&dialog);
+        if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
+            return std::nullopt;
+        return skin::toColorValue(dialog.selectedColor());
     }
 
 private:
     // A box with an OK button, the top-left corner of its frame at a screen point.
     static void showAt(QMessageBox::Icon icon, const QString& text, QPoint topLeft) {
-        QMessageBox box(icon, QApplication::applicationDisplayName(), forDisplay(text),
-                        QMessageBox::Ok, parentWindow());
+        Box box(icon, text, QMessageBox::Ok);
         moveFrameTo(&box, topLeft, box.parentWidget());
         box.exec();
     }
 };
 
 }  // namespace
+
+bool isPlatformDialog(const QWidget* widget) {
+    for (const QWidget* window = widget ? widget->window() : nullptr; window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+        if (window->property(kPlatformDialog).toBool()) return true;
+    return false;
+}
 
 Dialogs* qtDialogs() {
     static QtDialogs instance;

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "platform/appfolder/appfolder.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/errors/guard.h"
 #include "platform/spell/documentmarks.h"
 #include "platform/spell/engine.h"
@@ -24,8 +25,10 @@ namespace {
 
 constexpr int kMostSuggestions = 8;
 
-// The edit control a focused widget is, or nullptr when the checker does not serve it.
+// The edit control a focused widget is, or nullptr when the checker does not serve it: it
+// serves the program's windows, never the platform's dialogs.
 QWidget* servedControl(QWidget* widget) {
+    if (dialogs::isPlatformDialog(widget)) return nullptr;
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
         if (line->echoMode() != QLineEdit::Normal) return nullptr;
         if (qobject_cast<QAbstractSpinBox*>(line->parentWidget())) return nullptr;

@@ -16,8 +16,10 @@ class DocumentMarks;
 class LineMarks;
 }  // namespace spell
 
-// The spell checker that marks misspelt words as one types, in every edit control of every
-// window: single-line edits, memos and rich edits. It opens "en_US.aff", "en_US.dic" and
+// The spell checker that marks misspelt words as one types, in every edit control of the
+// program's windows: single-line edits, memos and rich edits. The platform's dialogs (the file
+// and colour dialogs and the message boxes, dialogs::isPlatformDialog) are not the program's
+// windows, and nothing in them is ever examined. It opens "en_US.aff", "en_US.dic" and
 // "User.dic" from the program folder when it is created (on a worker thread, so the start
 // does not wait), and serves the whole application from then on.
 //
