@@ -192,6 +192,8 @@ private:
     // first one it did not apply and what the window held then.
     settings::KeyGroup FStartStep = settings::KeyGroup::ApiKey;
     std::optional<settings::StoppedStart> FStoppedStart;
+    // The start found a settings file it could not read, said so, and took the defaults.
+    bool m_settingsNotRead = false;
 
     MainState& m_state;
     OtherWindows FOtherWindows;

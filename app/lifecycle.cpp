@@ -1,4 +1,5 @@
 // Start-up and close of the main window.
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -52,7 +53,17 @@ void TForm1::FormShow() {
     m_state.setAICounter(0);
     HighlightsShown = false;
     AppPath = appfolder::programFolder();
-    const settings::MainWindow stored = settings::MainWindow::load(settings::openFile(AppPath));
+    const ini::IniFile file = settings::openFile(AppPath);
+    // A settings file that cannot be read reads as one without keys: the start takes the
+    // defaults, and the close leaves the file as it is.
+    m_settingsNotRead = !file.whyNotRead().isEmpty();
+    if (m_settingsNotRead)
+        dialogs::get().message(QStringLiteral("The settings file \"%1\" was not read: %2.\rThe "
+                                              "program starts with its default settings and "
+                                              "leaves the file as it is.")
+                                   .arg(QDir::toNativeSeparators(file.path()), file.whyNotRead()),
+                               dialogs::Place::ScreenCentre);
+    const settings::MainWindow stored = settings::MainWindow::load(file);
 
     m_state.setAPIKey(stored.apiKey);
     FStartStep = KeyGroup::Database;
@@ -170,7 +181,10 @@ void TForm1::FormClose() {
     const settings::MainWindow current = CurrentSettings();
     RecordID = *current.activeRecord;
     ini::IniFile file = settings::openFile(AppPath);
-    current.save(file, FStoppedStart ? &*FStoppedStart : nullptr);
+    // What the start could not read, as it said then, stays as it is; a file that became
+    // unreadable since refuses the writes and says so.
+    if (!m_settingsNotRead || file.whyNotRead().isEmpty())
+        current.save(file, FStoppedStart ? &*FStoppedStart : nullptr);
     DM->FDQuery1->close();
 }
 

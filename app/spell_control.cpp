@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/form1.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/errors/guard.h"
 #include "platform/spell/spell.h"
 #include "platform/widgets/edits.h"
@@ -36,6 +37,10 @@ void TForm1::BindSpellChecker() {
     });
     connect(dxSpellChecker1, &TSpellChecker::statusMessage, this,
             errors::guarded(this, &TForm1::showStatus));
+    // A dictionary file too large to be read is said in a box of its own: the status line is
+    // too narrow for its name.
+    connect(dxSpellChecker1, &TSpellChecker::fileRefused, this,
+            [](const QString& text) { errors::guard([&] { dialogs::get().message(text); }); });
     connect(CreateCard->CheckBox7, &QCheckBox::toggled, this,
             errors::guarded(this, &TForm1::CheckBox7PropertiesChange));
     for (TcxCheckBox* box : {CreateCard->CheckBox1, CreateCard->CheckBox2, CreateCard->CheckBox3,

@@ -15,7 +15,10 @@ namespace settings {
 inline constexpr const char* kFileName = "SpellIni.ini";
 
 // The settings file of the program folder. It may hold the AI service's key, whichever way
-// the key came into it, so every write leaves it readable and writable by its owner only.
+// the key came into it, so every write leaves it readable and writable by its owner only. A
+// file that is there but cannot be read (larger than ini::kMaxFileSize, a folder, a pipe)
+// reads as one without keys and refuses every write (ini::IniFile::whyNotRead): the windows
+// take their defaults and leave it as it is.
 ini::IniFile openFile(const QString& programFolder);
 
 // One key of the settings file: its section and its name.

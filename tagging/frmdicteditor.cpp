@@ -1,5 +1,6 @@
 #include "tagging/frmdicteditor.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/errors/guard.h"
@@ -204,8 +206,8 @@ bool TfrmDictEditor::eventFilter(QObject* watched, QEvent* event) {
 void TfrmDictEditor::FormShow() {
     setFixedSize(kClientSize);
     if (QWidget* main = parentWidget()) centreOn(this, main);
-    LoadDictionaryGrid();
-    LoadBlacklistGrid();
+    errors::guard([this] { LoadDictionaryGrid(); });
+    errors::guard([this] { LoadBlacklistGrid(); });
     UpdateListCounts();
 }
 
@@ -222,19 +224,23 @@ QStringList TfrmDictEditor::blacklistRows() const {
 
 void TfrmDictEditor::LoadDictionaryGrid() {
     m_dict->setRows({});
+    m_dictUnread = true;
     QList<QStringList> rows;
     for (const wordlists::Correction& entry :
          wordlists::loadDictionary(wordlists::dictionaryFile()))
         rows << QStringList{entry.word, entry.correction};
     m_dict->setRows(rows);
+    m_dictUnread = false;
 }
 
 void TfrmDictEditor::LoadBlacklistGrid() {
     m_black->setRows({});
+    m_blackUnread = true;
     QList<QStringList> rows;
     for (const QString& entry : wordlists::loadBlacklist(wordlists::blacklistFile()))
         rows << QStringList{entry};
     m_black->setRows(rows);
+    m_blackUnread = false;
 }
 
 void TfrmDictEditor::SaveDictionaryGrid() {
@@ -308,6 +314,14 @@ void TfrmDictEditor::btnAddBlacklistedClick() {
 }
 
 void TfrmDictEditor::btnSaveClick() {
+    // A list that could not be read shows empty: saving would put the rows shown in its place.
+    for (const auto& [unread, file] : {std::pair{m_dictUnread, wordlists::dictionaryFile()},
+                                       std::pair{m_blackUnread, wordlists::blacklistFile()}})
+        if (unread)
+            throw errors::Error(QStringLiteral("Nothing was saved: %1 could not be read when the "
+                                               "window was shown, so a save would replace it "
+                                               "with the rows shown.")
+                                    .arg(QDir::toNativeSeparators(file)));
     SaveDictionaryGrid();
     SaveBlacklistGrid();
     dialogs::get().informationAt(QStringLiteral("Lists successfully saved"),

@@ -47,7 +47,8 @@ public:
     QPushButton* btnSave = nullptr;
     TStatusBar* dxStatusBar1 = nullptr;
 
-    // Runs each time the hidden window is shown: both lists are read from their files.
+    // Runs each time the hidden window is shown: both lists are read from their files, each on
+    // its own, so that one that cannot be read (its error is shown) leaves the other loaded.
     void FormShow();
     void btnAddClick();
     void btnAddBlacklistedClick();
@@ -89,6 +90,10 @@ private:
     SortedWords* m_dictSorted = nullptr;
     WordListModel* m_black = nullptr;
     SortedWords* m_blackSorted = nullptr;
+    // A list whose file could not be read when it was last loaded: it shows empty, and a
+    // save would replace the file with the rows shown.
+    bool m_dictUnread = false;
+    bool m_blackUnread = false;
 
     MainWindowPort& m_main;
 };

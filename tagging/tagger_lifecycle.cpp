@@ -136,8 +136,9 @@ void TfrmTaggerPro::FormClose() {
     m_session->stopBatch();
     m_session->stopAddingImages();
     {
+        // A settings file that cannot be read is left as it is; the main window says so.
         ini::IniFile file = settings::openFile(AppLocation);
-        CurrentSettings().save(file);
+        if (file.whyNotRead().isEmpty()) CurrentSettings().save(file);
     }
     m_session->deleteUploadImage();
 }

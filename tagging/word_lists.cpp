@@ -15,9 +15,15 @@ namespace {
 
 const QString kArrow = QStringLiteral("->");
 
-// The lists and their backups lie in the program folder, where a link is the user's own.
+// The lists and their backups lie in the program folder, where a link is the user's own. A
+// list is never written larger than it may be read back.
 void writeListFile(const QString& path, const QByteArray& bytes) {
+    files::checkSizeToWrite(path, bytes.size(), kMaxListSize);
     files::writeAtomically(path, bytes, files::Access::Normal, files::Links::Follow);
+}
+
+QByteArray readListFile(const QString& path) {
+    return files::readWholeFile(path, kMaxListSize);
 }
 
 QByteArray fileBytes(const QStringList& lines) {
@@ -55,7 +61,7 @@ QString backupFileOf(const QString& listFile) {
 
 std::optional<QStringList> readLines(const QString& path) {
     if (!QFileInfo::exists(path)) return std::nullopt;
-    return linesOf(files::readWholeFile(path));
+    return linesOf(readListFile(path));
 }
 
 std::optional<Correction> parseCorrection(const QString& line) {
@@ -170,11 +176,11 @@ bool isKnownWord(const QList<Correction>& dictionary, const QStringList& banned,
 int mergeImport(ListKind kind, const QString& listFile, const QString& importFile) {
     QStringList lines;
     if (QFileInfo::exists(listFile)) {
-        const QByteArray old = files::readWholeFile(listFile);
+        const QByteArray old = readListFile(listFile);
         writeListFile(backupFileOf(listFile), old);
         lines = linesOf(old);
     }
-    const QStringList incoming = linesOf(files::readWholeFile(importFile));
+    const QStringList incoming = linesOf(readListFile(importFile));
     // The lines so far by their folded keys, so that each incoming line is compared with
     // the few lines of its own key rather than with the whole list.
     QHash<QString, QStringList> known;

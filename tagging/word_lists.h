@@ -17,13 +17,19 @@
 // made on Windows.
 namespace wordlists {
 
+// The largest list file that is read or written, in bytes, and the largest file merged into a
+// list (which it may all go into). Real lists take some kilobytes; the Getty prompt carries
+// both lists whole, and a request of more than about 20 MB is refused by the service anyway.
+inline constexpr qint64 kMaxListSize = qint64(16) << 20;
+
 QString dictionaryFile();  // the program folder's "GettyDict.txt"
 QString blacklistFile();   // the program folder's "GettyBlackList.txt"
 // The backup a merge import makes: the list file's name with the extension ".bak".
 QString backupFileOf(const QString& listFile);
 
 // The lines of a file by the reading rule; nullopt when the file does not exist. A file
-// that exists but cannot be read throws errors::Error with the system's message.
+// that exists but cannot be read, or is larger than kMaxListSize, throws errors::Error with
+// the reason.
 std::optional<QStringList> readLines(const QString& path);
 
 // One row of the dictionary.
@@ -57,7 +63,8 @@ void sortLines(QStringList& lines);
 QByteArray dictionaryFileBytes(const QList<Correction>& rows);
 QByteArray blacklistFileBytes(const QStringList& rows);
 
-// Writes a list file anew (created or replaced); throws errors::Error.
+// Writes a list file anew (created or replaced); throws errors::Error, also without writing
+// for a list larger than kMaxListSize.
 void saveDictionary(const QString& path, const QList<Correction>& rows);
 void saveBlacklist(const QString& path, const QStringList& rows);
 
@@ -83,8 +90,10 @@ enum class ListKind { Dictionary, Blacklist };
 // its ".bak" (when it exists); each line of the other file, trimmed, is appended when it is
 // not empty, (for the dictionary) holds "->", and equals no line of the list so far without
 // regard to case; the file is then written anew with its old lines first and the new ones
-// after them, unsorted. Returns the number of lines added. A failed backup throws before
-// anything is read; an unreadable import file throws with the list file unchanged.
+// after them, unsorted. Returns the number of lines added. A list file that cannot be read
+// throws before anything is written; a failed backup throws before the other file is read; an
+// unreadable import file, or one of either over kMaxListSize, throws with the list file
+// unchanged, and so does a merge whose list would be larger than that.
 int mergeImport(ListKind kind, const QString& listFile, const QString& importFile);
 
 }  // namespace wordlists

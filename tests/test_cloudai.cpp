@@ -15,6 +15,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/thrown.h"
 
 using Reply = LoopbackServer::Reply;
 
@@ -350,6 +351,13 @@ TEST_F(CloudAITest, AttachingAFileThatCannotBeReadRaises) {
     }
     EXPECT_EQ(ai.fileCount(), 0);
     EXPECT_THROW(ai.addFile(dir.path()), errors::Error);
+    EXPECT_EQ(ai.fileCount(), 0);
+
+    // A file over the limit is refused before any of it is read.
+    const QString large = writeImage("\xff\xd8\xff\xe0", "large.jpg");
+    growTo(large, cloudai::CloudAI::kMaxFileBytes + 1);
+    EXPECT_EQ(thrownMessage([&] { ai.addFile(large); }),
+              "Cannot read file \"" + large + "\". File too large (64.1 MB; the limit is 64 MB)");
     EXPECT_EQ(ai.fileCount(), 0);
 }
 

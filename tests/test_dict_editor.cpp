@@ -16,6 +16,7 @@
 #include "platform/widgets/statusbar.h"
 #include "tagging/frmdicteditor.h"
 #include "tagging/prompts.h"
+#include "tagging/word_lists.h"
 #include "tests/support/fifo.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/program_fixture.h"
@@ -473,6 +474,45 @@ TEST_F(DictEditor, APipeNeverHangsTheWindow) {
     EXPECT_TRUE(dialogs.texts("message").isEmpty());
     EXPECT_EQ(shown(frmDictEditor->tvDict), QStringList{"kid|child"});
     EXPECT_EQ(readList("GettyDict.txt"), "kid->child\r\n");
+}
+
+// A list too large to be read is named and shows empty while the other list loads; Save then
+// writes nothing rather than replace the list with the rows shown. A chosen file over the
+// limit is refused before it is read, and the list stays.
+TEST_F(DictEditor, AListOverTheLimitIsNamedAndNoSaveReplacesIt) {
+    const QString tooLarge = "File too large (16.1 MB; the limit is 16 MB)";
+    writeList("GettyDict.txt", "kid->child\r\n");
+    growTo(path("GettyDict.txt"), wordlists::kMaxListSize + 1);
+    const QByteArray dictionary = readList("GettyDict.txt");
+    writeList("GettyBlackList.txt", "cute\r\n");
+    showEditor();
+    EXPECT_EQ(dialogs.texts("error"),
+              QStringList{"Cannot read file \"" + path("GettyDict.txt") + "\". " + tooLarge});
+    EXPECT_TRUE(shown(frmDictEditor->tvDict).isEmpty());
+    EXPECT_EQ(shown(frmDictEditor->tvBlackList), QStringList{"cute"});
+    EXPECT_EQ(counts(), "0/1");
+
+    type("edtBlacklisted", "cheap");
+    click("btnAddBlacklisted");
+    click("btnSave");
+    EXPECT_EQ(dialogs.texts("error").value(1),
+              "Nothing was saved: " + path("GettyDict.txt") +
+                  " could not be read when the window was shown, so a save would replace it "
+                  "with the rows shown.");
+    EXPECT_TRUE(dialogs.texts("information").isEmpty());
+    EXPECT_TRUE(frmDictEditor->isVisible());
+    EXPECT_EQ(readList("GettyDict.txt"), dictionary);
+    EXPECT_EQ(readList("GettyBlackList.txt"), "cute\r\n");
+
+    writeList("import.txt", "new\r\n");
+    growTo(path("import.txt"), wordlists::kMaxListSize + 1);
+    dialogs.openAnswers.push_back({path("import.txt")});
+    click("btnUpdateBlacklist");
+    EXPECT_EQ(dialogs.texts("error").value(2),
+              "Cannot read file \"" + path("import.txt") + "\". " + tooLarge);
+    EXPECT_TRUE(dialogs.texts("message").isEmpty());
+    EXPECT_EQ(readList("GettyBlackList.txt"), "cute\r\n");
+    EXPECT_EQ(shown(frmDictEditor->tvBlackList), (QStringList{"cheap", "cute"}));
 }
 
 TEST_F(DictEditor, ASaveThatFailsKeepsTheWindowAndItsRows) {

@@ -15,6 +15,7 @@
 #include "platform/files/atomic_file.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/thrown.h"
 
 namespace {
 
@@ -256,10 +257,82 @@ TEST_F(AtomicFileTest, ReadsOnlyRegularFiles) {
     ASSERT_TRUE(QFile::link(file(), link));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link("/dev/zero", zero));
-    EXPECT_EQ(files::readRegularFile(file()), QByteArray("content"));
-    EXPECT_EQ(files::readRegularFile(link), QByteArray("content"));
-    for (const QString& path : {fifo, zero, dir.path(), dir.filePath("missing")})
-        EXPECT_FALSE(files::readRegularFile(path).has_value()) << path.toStdString();
+    constexpr qint64 kAny = qint64(1) << 20;
+    EXPECT_EQ(files::readRegularFile(file(), kAny).bytes, QByteArray("content"));
+    EXPECT_EQ(files::readRegularFile(link, kAny).bytes, QByteArray("content"));
+    EXPECT_EQ(files::readRegularFile(link, kAny).failure, files::ReadFailure::None);
+    using files::ReadFailure;
+    const struct {
+        QString path;
+        ReadFailure failure;
+        const char* why;
+    } refused[] = {{fifo, ReadFailure::Unreadable, "Not a regular file"},
+                   {zero, ReadFailure::Unreadable, "Not a regular file"},
+                   {dir.path(), ReadFailure::Unreadable, "Is a directory"},
+                   {dir.filePath("missing"), ReadFailure::Missing, "No such file or directory"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path.toStdString());
+        const files::ReadResult read = files::readRegularFile(c.path, kAny);
+        EXPECT_EQ(read.failure, c.failure);
+        EXPECT_EQ(read.why, c.why);
+        EXPECT_TRUE(read.bytes.isEmpty());
+        EXPECT_EQ(thrownMessage([&] { files::readWholeFile(c.path, kAny); }),
+                  "Cannot open file \"" + c.path + "\". " + c.why);
+    }
+}
+
+// A reader takes no file larger than its limit: a larger one is refused before any of it is
+// read, however large it is (a sparse file of 64 GB), and so is one that passes the limit
+// while it is read, as a file under /proc whose size the system does not tell. The memory
+// the refusals take stays far below the files' sizes.
+TEST_F(AtomicFileTest, ReadersTakeNoFileLargerThanTheirLimit) {
+    constexpr qint64 kLimit = qint64(1) << 20;
+    writeFile(file(), "start");
+    growTo(file(), kLimit);
+    EXPECT_EQ(files::readRegularFile(file(), kLimit).bytes.size(), kLimit);
+    EXPECT_EQ(files::readWholeFile(file(), kLimit).left(6), QByteArray("start", 6));
+
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const struct {
+        qint64 size;
+        const char* why;
+    } cases[] = {{kLimit + 1, "File too large (1.1 MB; the limit is 1 MB)"},
+                 {10 * kLimit - 1, "File too large (10.0 MB; the limit is 1 MB)"},
+                 {10 * kLimit + 1, "File too large (10.1 MB; the limit is 1 MB)"},
+                 {100 * kLimit + 1, "File too large (101 MB; the limit is 1 MB)"},
+                 {qint64(1) << 36, "File too large (65536 MB; the limit is 1 MB)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        growTo(file(), c.size);
+        const files::ReadResult read = files::readRegularFile(file(), kLimit);
+        EXPECT_EQ(read.failure, files::ReadFailure::TooLarge);
+        EXPECT_EQ(read.why, c.why);
+        EXPECT_TRUE(read.bytes.isEmpty());
+        EXPECT_EQ(thrownMessage([&] { files::readWholeFile(file(), kLimit); }),
+                  "Cannot read file \"" + file() + "\". " + c.why);
+        QFile opened;
+        QString why;
+        EXPECT_EQ(files::openForReading(opened, file(), kLimit, &why),
+                  files::ReadFailure::TooLarge);
+        EXPECT_EQ(why, c.why);
+        EXPECT_FALSE(opened.isOpen());
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // kilobytes
+
+    const QString status = QStringLiteral("/proc/self/status");
+    ASSERT_EQ(QFileInfo(status).size(), 0);
+    EXPECT_FALSE(files::readWholeFile(status, kLimit).isEmpty());
+    const files::ReadResult passed = files::readRegularFile(status, 64);
+    EXPECT_EQ(passed.failure, files::ReadFailure::TooLarge);
+    EXPECT_TRUE(passed.why.startsWith("File too large")) << passed.why.toStdString();
+
+    // Nor is a file written that its reader would refuse.
+    EXPECT_NO_THROW(files::checkSizeToWrite(file(), kLimit, kLimit));
+    EXPECT_EQ(thrownMessage([&] { files::checkSizeToWrite(file(), kLimit + 1, kLimit); }),
+              "Unable to write to " + file() + ": File too large (1.1 MB; the limit is 1 MB)");
 }
 
 TEST(AtomicFileNames, TemporaryPattern) {

@@ -12,6 +12,7 @@
 #include "platform/text/text.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/small_tmpfs.h"
+#include "tests/support/thrown.h"
 
 namespace {
 
@@ -195,6 +196,7 @@ TEST_F(IniTest, APathThatIsNoRegularFileReadsAsEmptyAndRefusesWrites) {
     for (const QString& path : {fifo, folder, zero, null}) {
         SCOPED_TRACE(path.toStdString());
         ini::IniFile settings(path, files::Access::Normal, files::Links::Follow);
+        EXPECT_FALSE(settings.whyNotRead().isEmpty());
         EXPECT_FALSE(settings.valueExists("MainForm", "Width"));
         EXPECT_EQ(settings.readInteger("AISettings", "Counter", 7), 7);
         try {
@@ -254,6 +256,37 @@ TEST_F(IniTest, OnAFullDiskAWriteFailsAndTheOldFileStaysWhole) {
     settings.writeString("AISettings", "Counter", "1");
     EXPECT_EQ(ini::IniFile(path).readString("TextMax", "Title", ""), "120");
     EXPECT_EQ(ini::IniFile(path).readString("AISettings", "Counter", ""), "1");
+}
+
+// A file over the limit is no settings file: none of it is read, whatever its start holds, and
+// no write replaces it. A file of exactly the limit is read; a write that would make the file
+// larger than that is refused, so that the file stays one that can be read back.
+TEST_F(IniTest, AFileOverTheLimitIsNeitherReadNorReplaced) {
+    writeFile(file(), "[AISettings]\r\nCounter=3\r\n");
+    growTo(file(), ini::kMaxFileSize);
+    EXPECT_EQ(ini::IniFile(file()).readInteger("AISettings", "Counter", 0), 3);
+    EXPECT_EQ(ini::IniFile(file()).whyNotRead(), QString());
+
+    growTo(file(), ini::kMaxFileSize + 1);
+    const QByteArray before = readAll(file());
+    ini::IniFile settings(file());
+    EXPECT_EQ(settings.whyNotRead(), "File too large (1.1 MB; the limit is 1 MB)");
+    EXPECT_FALSE(settings.valueExists("AISettings", "Counter"));
+    EXPECT_EQ(settings.readInteger("AISettings", "Counter", 7), 7);
+    EXPECT_EQ(thrownMessage([&] { settings.writeInteger("AISettings", "Counter", 4); }),
+              "Unable to write to " + file() +
+                  ": File too large (1.1 MB; the limit is 1 MB). The file could not be read, so "
+                  "it is left as it is.");
+    EXPECT_EQ(readAll(file()), before);
+
+    ASSERT_TRUE(QFile::remove(file()));
+    ini::IniFile fresh(file());
+    fresh.writeString("AISettings", "Counter", "1");
+    EXPECT_EQ(thrownMessage([&] {
+                  fresh.writeString("AISettings", "GeminiKey", QString(ini::kMaxFileSize, 'k'));
+              }),
+              "Unable to write to " + file() + ": File too large (1.1 MB; the limit is 1 MB)");
+    EXPECT_EQ(readAll(file()), "[AISettings]\r\nCounter=1\r\n");
 }
 
 TEST(StrToInt, StrictConversion) {

@@ -10,9 +10,11 @@
 #include "platform/appfolder/appfolder.h"
 #include "platform/errors/errors.h"
 #include "tagging/prompts.h"
+#include "tagging/word_lists.h"
 #include "tests/support/fifo.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/thrown.h"
 
 using prompts::PromptSettings;
 
@@ -243,6 +245,13 @@ TEST_F(Prompts, AnEmptyFileReadsAsNoListAndAnUnreadableOneIsAnError) {
     ASSERT_TRUE(makeFifo(pipe));
     EXPECT_TRUE(finishesWithoutWaitingOn(
         {pipe}, [] { EXPECT_THROW(prompts::ReadGettyBlacklistCommaText(), errors::Error); }));
+
+    // So is a list over the limit, whatever it begins with.
+    ASSERT_TRUE(QFile::remove(pipe));
+    writeFile("GettyBlackList.txt", "cute\r\n");
+    growTo(pipe, wordlists::kMaxListSize + 1);
+    EXPECT_EQ(thrownMessage([] { prompts::ReadGettyBlacklistCommaText(); }),
+              "Cannot read file \"" + pipe + "\". File too large (16.1 MB; the limit is 16 MB)");
 }
 
 }  // namespace

@@ -21,10 +21,12 @@
 #include "app/form1.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/errors/errors.h"
+#include "platform/spell/engine.h"
 #include "platform/spell/spell.h"
 #include "platform/widgets/edits.h"
 #include "platform/widgets/statusbar.h"
 #include "tagging/frmtaggerpro.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/program_fixture.h"
 
 namespace {
@@ -339,6 +341,22 @@ TEST_F(SpellControlTest, AddToDictionaryWritesUserDicInTheProgramFolderForTheNex
     focus(title);
     EXPECT_EQ(marked(frmTaggerPro->memDescription), QStringList{"wrold"});
     EXPECT_EQ(marked(title), QStringList{"wrold"});
+}
+
+// A dictionary file over its limit is named in a box of its own when the dictionaries open,
+// and the program goes on without marks.
+TEST_F(SpellControlTest, ADictionaryFileOverItsLimitIsNamedInABox) {
+    growTo(path("en_US.dic"), spell::kMaxDictionarySize + 1);
+    start();
+    EXPECT_FALSE(checker()->engine()->hasDictionary());
+    EXPECT_EQ(dialogs.texts("message").filter("en_US.dic"),
+              QStringList{"The dictionary " + path("en_US.dic") +
+                          " was not opened: File too large (64.1 MB; the limit is 64 MB). Spell "
+                          "checking marks no word."});
+    TcxTextEdit* title = Form1->CreateCard->cxTextEdit1;
+    title->setText("a wrold");
+    focus(title);
+    EXPECT_TRUE(marked(title).isEmpty());
 }
 
 TEST_F(SpellControlTest, AUserDicThatCannotBeWrittenKeepsTheWordAndSaysSoInTheStatusLine) {

@@ -165,6 +165,59 @@ TEST_F(SpellFolder, APipeInADictionaryFilesPlaceNeverBlocks) {
                                            "program closes.");
 }
 
+// A dictionary file over its limit is not opened, whatever it begins with, and is named: a word
+// list or an affix file leaves nothing marked, a user dictionary's words are not known, and
+// adding a word keeps it for the run without rewriting that file.
+TEST_F(SpellFolder, DictionaryFilesOverTheirLimitAreNotOpenedAndNamed) {
+    const struct {
+        const char* name;
+        qint64 limit;
+        const char* tooLarge;
+    } cases[] = {
+        {"en_US.aff", spell::kMaxDictionarySize, "64.1 MB; the limit is 64 MB"},
+        {"en_US.dic", spell::kMaxDictionarySize, "64.1 MB; the limit is 64 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        growTo(path(c.name), c.limit + 1);
+        spell::Engine engine;
+        QSignalSpy refused(&engine, &spell::Engine::fileRefused);
+        engine.openNow(folder());
+        EXPECT_TRUE(engine.isOpen());
+        EXPECT_FALSE(engine.hasDictionary());
+        EXPECT_TRUE(engine.misspelt(u"wrold").isEmpty());
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_EQ(refused[0][0].toString(), "The dictionary " + path(c.name) +
+                                                " was not opened: File too large (" + c.tooLarge +
+                                                "). Spell checking marks no word.");
+    }
+
+    SetUp();
+    writeUserDic("bokehful\n");
+    growTo(path("User.dic"), spell::kMaxUserDictionarySize + 1);
+    const QByteArray before = userDic();
+    spell::Engine engine;
+    QSignalSpy refused(&engine, &spell::Engine::fileRefused);
+    QSignalSpy status(&engine, &spell::Engine::statusMessage);
+    engine.openNow(folder());
+    EXPECT_TRUE(engine.hasDictionary());
+    EXPECT_FALSE(engine.isCorrect(u"bokehful"));
+    EXPECT_FALSE(engine.isCorrect(u"wrold"));
+    engine.addToDictionary("Fotolia");
+    EXPECT_TRUE(engine.isCorrect(u"Fotolia"));
+    const QString tooLarge = "File too large (16.1 MB; the limit is 16 MB)";
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0][0].toString(), "The user dictionary " + path("User.dic") +
+                                            " was not read: " + tooLarge +
+                                            ". Its words are not known.");
+    EXPECT_EQ(status.size(), 1);
+    EXPECT_EQ(status.value(0).value(0).toString(),
+              "Unable to read " + path("User.dic") + ": " + tooLarge +
+                  ". Added words are kept until the program closes.");
+    EXPECT_EQ(userDic(), before);
+}
+
 TEST_F(SpellFolder, AddedWordsAreAppendedToTheUserDictionaryAndLoadedAgainAtStart) {
     writeUserDic("Pixolet\r\nbokehful");  // a file made on Windows, without a last line break
     {

@@ -13,6 +13,7 @@
 #include "app/form1.h"
 #include "app/program.h"
 #include "platform/appfolder/appfolder.h"
+#include "platform/ini/ini.h"
 #include "platform/ribbon/ribbon.h"
 #include "platform/spell/spell.h"
 #include "platform/sql/sql.h"
@@ -21,6 +22,7 @@
 #include "records/dm.h"
 #include "records/main_state.h"
 #include "tagging/frmtaggerpro.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/small_tmpfs.h"
 
@@ -497,6 +499,37 @@ TEST_F(StartupTest, AStartThatStopsEarlyLeavesTheKeysItNeverApplied) {
         endProgram();
         dialogs.clear();
     }
+}
+
+// A settings file too large to be one is not read: the program says so, naming the file, and
+// starts on its defaults; neither the tagger's close nor the main window's writes to it.
+TEST_F(StartupTest, ASettingsFileOverTheLimitIsLeftAsItIsAndTheStartTakesTheDefaults) {
+    makeDatabase("DB/KeywordsDB.db", threeRecords());
+    writeSettings("[TextMax]\r\nTitle=120\r\n[AISettings]\r\nGeminiKey=key\r\nCounter=9\r\n");
+    const QString file = path("SpellIni.ini");
+    growTo(file, ini::kMaxFileSize + 1);
+    const QByteArray before = readAll(file);
+    const QDateTime modified = QFileInfo(file).lastModified();
+
+    startProgram();
+    EXPECT_EQ(
+        dialogs.texts("message"),
+        QStringList{"The settings file \"" + file +
+                    "\" was not read: File too large (1.1 MB; the limit is 1 MB).\rThe "
+                    "program starts with its default settings and leaves the file as it is."});
+    EXPECT_EQ(dialogs.centredOnScreen(), dialogs.texts("message"));
+    EXPECT_EQ(Form1->state().TitleMax(), 80);
+    EXPECT_EQ(Form1->state().AICounter(), 0);
+    EXPECT_EQ(Form1->state().APIKey(), "No");
+    EXPECT_EQ(spellSwitches(), QList<bool>(7, true));
+    EXPECT_EQ(Form1->StatusBar1->panelText(4), "KeywordsDB.db");
+
+    frmTaggerPro->show();
+    frmTaggerPro->close();
+    ASSERT_TRUE(closeProgram());
+    EXPECT_TRUE(dialogs.texts("error").isEmpty()) << dialogs.texts("error").join('|').toStdString();
+    EXPECT_EQ(QFileInfo(file).lastModified(), modified);
+    EXPECT_EQ(readAll(file), before);
 }
 
 // Closing the main window ends the program; the other windows' close handlers do not run, so

@@ -1,8 +1,6 @@
 // The Getty word-list files: reading, saving, the duplicate rules and the merge imports.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +11,7 @@
 #include "tests/support/fifo.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/thrown.h"
 
 using wordlists::Correction;
 
@@ -24,6 +23,17 @@ protected:
     QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
     void writeFile(const char* name, const QByteArray& bytes) { ::writeFile(path(name), bytes); }
     QByteArray readFile(const char* name) const { return readOrNone(path(name)); }
+    // What each reader of a list says of the file at list: loading it as either list, merging
+    // it into "list.txt", and merging "list.txt" into it.
+    QStringList errorsReading(const QString& list) const {
+        return {thrownMessage([&] { wordlists::loadDictionary(list); }),
+                thrownMessage([&] { wordlists::loadBlacklist(list); }), thrownMessage([&] {
+                    wordlists::mergeImport(wordlists::ListKind::Blacklist, path("list.txt"), list);
+                }),
+                thrownMessage([&] {
+                    wordlists::mergeImport(wordlists::ListKind::Dictionary, list, path("list.txt"));
+                })};
+    }
 };
 
 TEST_F(WordLists, DictionaryLinesLoadAndSaveByTheirRules) {
@@ -213,26 +223,40 @@ TEST_F(WordLists, APipeIsAFileThatCannotBeOpened) {
     ASSERT_TRUE(makeFifo(pipe));
     writeFile("list.txt", "cute\r\n");
     QStringList messages;
-    const auto collect = [&](const std::function<void()>& read) {
-        try {
-            read();
-            ADD_FAILURE() << "no error";
-        } catch (const errors::Error& e) {
-            messages << e.message();
-        }
-    };
-    EXPECT_TRUE(finishesWithoutWaitingOn({pipe}, [&] {
-        collect([&] { wordlists::loadDictionary(pipe); });
-        collect([&] { wordlists::loadBlacklist(pipe); });
-        collect([&] {
-            wordlists::mergeImport(wordlists::ListKind::Blacklist, path("list.txt"), pipe);
-        });
-        collect([&] {
-            wordlists::mergeImport(wordlists::ListKind::Dictionary, pipe, path("list.txt"));
-        });
-    }));
+    EXPECT_TRUE(finishesWithoutWaitingOn({pipe}, [&] { messages = errorsReading(pipe); }));
     EXPECT_EQ(messages, QStringList(4, "Cannot open file \"" + pipe + "\". Not a regular file"));
     EXPECT_EQ(readFile("list.txt"), "cute\r\n");
+}
+
+// A list or a chosen file over the limit is refused, named, before any of it is read; a merge
+// whose list would grow past the limit writes nothing. Every list stays as it was.
+TEST_F(WordLists, FilesOverTheLimitAreRefusedAndTheListsStayAsTheyWere) {
+    const QString tooLarge = "File too large (16.1 MB; the limit is 16 MB)";
+    writeFile("list.txt", "cute\r\n");
+    writeFile("GettyDict.txt", "kid->child\r\n");
+    growTo(path("GettyDict.txt"), wordlists::kMaxListSize + 1);
+    const QString big = path("GettyDict.txt");
+    const QByteArray bigBytes = readFile("GettyDict.txt");
+    EXPECT_EQ(errorsReading(big), QStringList(4, "Cannot read file \"" + big + "\". " + tooLarge));
+    EXPECT_EQ(readFile("list.txt"), "cute\r\n");
+    EXPECT_EQ(readFile("GettyDict.txt"), bigBytes);
+    EXPECT_EQ(readFile("GettyDict.bak"), "<none>");
+
+    // Exactly the limit is read; a merge that would pass it leaves the list as it was.
+    const QByteArray line(1 << 20, 'a');
+    QByteArray list, import;
+    for (char c = 'a'; c < 'i'; ++c) list += c + line + "\r\n";
+    for (char c = 'i'; c < 'q'; ++c) import += c + line + "\r\n";
+    writeFile("list.txt", list);
+    writeFile("import.txt", import);
+    growTo(path("import.txt"), wordlists::kMaxListSize);
+    EXPECT_EQ(wordlists::loadBlacklist(path("import.txt")).size(), 8);
+    EXPECT_EQ(thrownMessage([&] {
+                  wordlists::mergeImport(wordlists::ListKind::Blacklist, path("list.txt"),
+                                         path("import.txt"));
+              }),
+              "Unable to write to " + path("list.txt") + ": " + tooLarge);
+    EXPECT_EQ(readFile("list.txt"), list);
 }
 
 TEST(WordListRules, BackupNamesAndLineSplitting) {

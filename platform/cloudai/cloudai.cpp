@@ -150,7 +150,7 @@ void CloudAI::clearFiles() {
 }
 
 void CloudAI::addFile(const QString& path, FileType) {
-    m_files.append(files::readWholeFile(path));
+    m_files.append(files::readWholeFile(path, kMaxFileBytes));
 }
 
 int CloudAI::fileCount() const {

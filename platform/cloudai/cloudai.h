@@ -71,8 +71,11 @@ public:
 
     // The attached files of the next request.
     void clearFiles();
+    // The largest file attached, in bytes: far above the upload image the tagger makes (a
+    // JPEG of at most 3072 x 3072 pixels).
+    static constexpr qint64 kMaxFileBytes = qint64(64) << 20;
     // Reads the whole file at once, so it may be removed afterwards. Throws errors::Error
-    // when the file cannot be read.
+    // when the file cannot be read or is larger than kMaxFileBytes.
     void addFile(const QString& path, FileType type = FileType::Image);
     int fileCount() const;
 

@@ -9,8 +9,10 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "platform/errors/errors.h"
 
@@ -207,53 +209,119 @@ bool isOwnFolder(const QString& folder) {
     return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && notOwnFolder(st).isEmpty();
 }
 
-bool openRegularFile(QFile& file, const QString& path, QString* why) {
-    const auto failed = [&](const QString& reason) {
+namespace {
+
+// No limit on the size.
+constexpr qint64 kAnySize = std::numeric_limits<qint64>::max();
+
+// A size in megabytes (of 1024 x 1024 bytes) as the messages give it: whole ones from 100 MB,
+// else with one decimal; never rounded down, so a file over a limit never reads as the limit.
+QString megabytes(qint64 bytes) {
+    constexpr qint64 kMB = qint64(1) << 20;
+    if (bytes % kMB == 0) return QStringLiteral("%1 MB").arg(bytes / kMB);
+    if (bytes >= 100 * kMB) return QStringLiteral("%1 MB").arg(bytes / kMB + 1);
+    const qint64 tenths = (bytes * 10 + kMB - 1) / kMB;
+    return QStringLiteral("%1.%2 MB").arg(tenths / 10).arg(tenths % 10);
+}
+
+}  // namespace
+
+QString tooLarge(qint64 size, qint64 maxSize) {
+    return QStringLiteral("File too large (%1; the limit is %2)")
+        .arg(megabytes(size), megabytes(maxSize));
+}
+
+ReadFailure openForReading(QFile& file, const QString& path, qint64 maxSize, QString* why) {
+    const auto failed = [&](ReadFailure failure, const QString& reason) {
         if (why) *why = reason;
-        return false;
+        return failure;
     };
     // Non-blocking, so that opening a pipe does not wait for a writer; for a regular file
     // the flag changes nothing.
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return failed(systemMessage(errno));
+    if (fd < 0) {
+        const int error = errno;
+        return failed(error == ENOENT ? ReadFailure::Missing : ReadFailure::Unreadable,
+                      systemMessage(error));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
-        return failed(systemMessage(error));
+        return failed(ReadFailure::Unreadable, systemMessage(error));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return failed(S_ISDIR(st.st_mode) ? systemMessage(EISDIR)
-                                          : QStringLiteral("Not a regular file"));
+        return failed(ReadFailure::Unreadable, S_ISDIR(st.st_mode)
+                                                   ? systemMessage(EISDIR)
+                                                   : QStringLiteral("Not a regular file"));
+    }
+    if (st.st_size > maxSize) {
+        ::close(fd);
+        return failed(ReadFailure::TooLarge, tooLarge(st.st_size, maxSize));
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return failed(file.errorString());
+        return failed(ReadFailure::Unreadable, file.errorString());
     }
-    return true;
+    return ReadFailure::None;
 }
 
-std::optional<QByteArray> readRegularFile(const QString& path) {
-    QFile file;
-    if (!openRegularFile(file, path)) return std::nullopt;
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return content;
+bool openRegularFile(QFile& file, const QString& path, QString* why) {
+    return openForReading(file, path, kAnySize, why) == ReadFailure::None;
 }
 
-QByteArray readWholeFile(const QString& path) {
+namespace {
+
+// The rest of an open file, at most maxSize bytes.
+ReadResult readAtMost(QFile& file, qint64 maxSize) {
+    // Room for the size the file has now, and one byte more to see whether it goes on.
+    QByteArray bytes(qsizetype(std::min(file.size(), maxSize) + 1), Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        if (total == bytes.size()) {
+            if (total > maxSize) return {{}, ReadFailure::TooLarge, tooLarge(total, maxSize)};
+            bytes.resize(qsizetype(std::min(2 * total, maxSize + 1)));
+        }
+        const qint64 n = file.read(bytes.data() + total, bytes.size() - total);
+        if (n < 0) return {{}, ReadFailure::Unreadable, file.errorString()};
+        if (n == 0) break;
+        total += n;
+    }
+    bytes.resize(qsizetype(total));
+    return {bytes, ReadFailure::None, {}};
+}
+
+}  // namespace
+
+ReadResult readRegularFile(const QString& path, qint64 maxSize) {
     QFile file;
     QString why;
-    if (!openRegularFile(file, path, &why))
+    const ReadFailure failure = openForReading(file, path, maxSize, &why);
+    if (failure != ReadFailure::None) return {{}, failure, why};
+    return readAtMost(file, maxSize);
+}
+
+QByteArray readWholeFile(const QString& path, qint64 maxSize) {
+    QFile file;
+    QString why;
+    const ReadFailure failure = openForReading(file, path, maxSize, &why);
+    // A file over the limit counts as opened: it is there, and it is its content that is
+    // refused.
+    if (failure != ReadFailure::None && failure != ReadFailure::TooLarge)
         throw errors::Error(
             QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), why));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    ReadResult read =
+        failure == ReadFailure::None ? readAtMost(file, maxSize) : ReadResult{{}, failure, why};
+    if (read.failure != ReadFailure::None)
         throw errors::Error(QStringLiteral("Cannot read file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-    return bytes;
+                                .arg(QDir::toNativeSeparators(path), read.why));
+    return std::move(read.bytes);
+}
+
+void checkSizeToWrite(const QString& path, qint64 size, qint64 maxSize) {
+    if (size > maxSize) failWith(path, tooLarge(size, maxSize));
 }
 
 }  // namespace files

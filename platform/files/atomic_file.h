@@ -84,21 +84,52 @@ void ensurePrivateFolder(const QString& folder);
 // Whether folder exists and is the user's own folder (not a link, not another user's).
 bool isOwnFolder(const QString& folder);
 
-// Opens path for reading into file when it is a regular file or a symbolic link to one. A
-// device or a pipe is never waited on or read without end: the file is opened without
-// blocking and its kind asked of the open descriptor, so nothing can be swapped in between.
-// Otherwise false, with why (when given) the system's message, "Is a directory" or "Not a
-// regular file".
+// Every reader of a file takes at most a limit of its own, in bytes, fitting what the file
+// holds: a larger file is refused before any of it is read, so a file of gigabytes (grown by
+// accident, or brought in by a restore) never takes the program's memory.
+
+// Why a file was not opened or read.
+enum class ReadFailure {
+    None,
+    Missing,     // no file there, or a link that leads nowhere
+    TooLarge,    // larger than the reader's limit
+    Unreadable,  // a folder, a device, a pipe, or a file the system refuses to read
+};
+
+// Opens path for reading into file when it is a regular file or a symbolic link to one, of at
+// most maxSize bytes. A device or a pipe is never waited on or read without end: the file is
+// opened without blocking, and its kind and size are asked of the open descriptor, so nothing
+// can be swapped in between. Returns what kept the file shut, with why (when given) the
+// system's message, "Is a directory", "Not a regular file" or the text of tooLarge().
+ReadFailure openForReading(QFile& file, const QString& path, qint64 maxSize,
+                           QString* why = nullptr);
+
+// The same with no limit on the size, for a reader that takes the file piece by piece; false
+// when the file is not opened.
 bool openRegularFile(QFile& file, const QString& path, QString* why = nullptr);
 
-// The content of path when it is a regular file or a symbolic link to one; nothing for a
-// missing file, a folder, a device, a pipe (see openRegularFile) or a file that cannot be
-// read.
-std::optional<QByteArray> readRegularFile(const QString& path);
+// Why a file of size bytes is refused by a reader whose limit is maxSize: "File too large
+// (3072 MB; the limit is 16 MB)".
+QString tooLarge(qint64 size, qint64 maxSize);
 
-// The whole content of a regular file (see openRegularFile), read at once; throws
-// errors::Error ("Cannot open file ..." or "Cannot read file ...", with the path and the
-// reason) when it cannot.
-QByteArray readWholeFile(const QString& path);
+// A file's content, or why it was not read.
+struct ReadResult {
+    QByteArray bytes;
+    ReadFailure failure = ReadFailure::None;
+    QString why;  // as openForReading says, or the system's message when a read failed
+};
+
+// The whole content of path when it is a regular file (see openForReading) of at most maxSize
+// bytes. The limit holds while the file is read too: a file that grows meanwhile, or one whose
+// size the system does not tell (as under /proc), is refused once it passes it.
+ReadResult readRegularFile(const QString& path, qint64 maxSize);
+
+// The same, for a file that must be there: throws errors::Error ("Cannot open file ..." or
+// "Cannot read file ...", with the path and the reason) when it is not read.
+QByteArray readWholeFile(const QString& path, qint64 maxSize);
+
+// Throws errors::Error ("Unable to write to <path>: File too large (...)") when size bytes are
+// more than maxSize: the program writes no file that its reader would refuse.
+void checkSizeToWrite(const QString& path, qint64 size, qint64 maxSize);
 
 }  // namespace files

@@ -38,9 +38,13 @@ bool holdsLineBreak(const QString& text) {
 
 }  // namespace
 
-IniFile::IniFile(const QString& path, files::Access access, files::Links links)
-    : m_path(path), m_access(access), m_links(links) {
-    if (const std::optional<QByteArray> bytes = files::readRegularFile(path)) read(*bytes);
+IniFile::IniFile(const QString& path, files::Access access, files::Links links, qint64 maxSize)
+    : m_path(path), m_access(access), m_links(links), m_maxSize(maxSize) {
+    const files::ReadResult file = files::readRegularFile(path, maxSize);
+    if (file.failure == files::ReadFailure::None)
+        read(file.bytes);
+    else if (file.failure != files::ReadFailure::Missing)
+        m_whyNotRead = file.why;
 }
 
 // The encoding by the program's reading rule (text::decodeFile); the lines split at CR LF,
@@ -205,6 +209,10 @@ double IniFile::readFloat(const QString& section, const QString& key, double def
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    if (!m_whyNotRead.isEmpty())
+        throw errors::Error(QStringLiteral("Unable to write to %1: %2. The file could not be read, "
+                                           "so it is left as it is.")
+                                .arg(QDir::toNativeSeparators(m_path), m_whyNotRead));
     if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value))
         throw errors::Error(QStringLiteral("The setting \"%1\" of section \"%2\" cannot be "
                                            "written to %3: it holds a line break, and each "
@@ -258,6 +266,7 @@ void IniFile::save() const {
         if (m_lines[i].brk.isEmpty() && i + 1 < m_lines.size())
             bytes += encode(QStringLiteral("\r\n"));
     }
+    files::checkSizeToWrite(m_path, bytes.size(), m_maxSize);
     files::writeAtomically(m_path, bytes, m_access, m_links);
 }
 

@@ -9,12 +9,19 @@
 
 namespace ini {
 
+// The largest settings file that is read, in bytes. The program's own keys take about a
+// kilobyte; a file of a megabyte is no settings file that it wrote.
+inline constexpr qint64 kMaxFileSize = qint64(1) << 20;
+
 // A settings file read and written key by key. Opening never fails: a missing file
-// reads as a file without keys and is created by the first write; so does a path that is no
-// regular file (a folder, a pipe, a device; a link to a regular file is read and written
-// through), which is never opened for reading and which writes refuse. Section and key
-// names are compared without case. Every write reaches the disk at once, through a temporary
-// file that replaces the old one, so a failed write never leaves a truncated file.
+// reads as a file without keys and is created by the first write. A file that is there but
+// cannot be read (larger than the limit, a folder, a pipe, a device, or one the system
+// refuses; a link to a regular file is read and written through) reads as a file without keys
+// too, says why (whyNotRead), and is left as it is: every write refuses, since it would
+// replace what could not be read with a few keys. Section and key names are compared without
+// case. Every write reaches the disk at once, through a temporary file that replaces the old
+// one, so a failed write never leaves a truncated file; a write that would make the file
+// larger than the limit is refused, so that it stays one that can be read back.
 //
 // The file is read by the program's reading rule (byte-order mark, else UTF-8, else
 // Windows-1252). Every line that a write does not change goes back byte for byte, line
@@ -27,9 +34,12 @@ public:
     // A file that holds a secret is written with files::Access::OwnerOnly; a file of the
     // program folder may be a link of the user's to write through (files::Links::Follow).
     explicit IniFile(const QString& path, files::Access access = files::Access::Normal,
-                     files::Links links = files::Links::Replace);
+                     files::Links links = files::Links::Replace, qint64 maxSize = kMaxFileSize);
 
     const QString& path() const { return m_path; }
+    // Why a file that is there was not read ("File too large (...)", "Is a directory", the
+    // system's message); empty when it was read or is missing.
+    const QString& whyNotRead() const { return m_whyNotRead; }
 
     bool valueExists(const QString& section, const QString& key) const;
     // The stored text; the default only when the key is absent.
@@ -43,9 +53,9 @@ public:
     // A number with '.' as the decimal separator, whatever the locale.
     double readFloat(const QString& section, const QString& key, double def) const;
 
-    // Throw errors::Error when the file cannot be written, and without writing anything
-    // when the section, the key or the value holds a line break (CR or LF): each setting
-    // is one line.
+    // Throw errors::Error when the file cannot be written, and without writing anything when
+    // the file was not read, when it would pass the limit, or when the section, the key or
+    // the value holds a line break (CR or LF): each setting is one line.
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeInt64(const QString& section, const QString& key, qint64 value);
@@ -70,8 +80,10 @@ private:
     void save() const;
 
     QString m_path;
+    QString m_whyNotRead;
     files::Access m_access;
     files::Links m_links;
+    qint64 m_maxSize;
     Encoding m_encoding = Encoding::Utf8;
     QByteArray m_bom;  // the byte-order mark the file began with
     QList<Line> m_lines;

@@ -2,7 +2,9 @@
 
 #include <hunspell.hxx>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QStringEncoder>
 
@@ -18,20 +20,21 @@ constexpr int kCacheLimit = 200000;
 // Hunspell refuses longer words; they are never looked up for suggestions either.
 constexpr int kLongestWord = 100;
 
-// Hunspell opens the files by their names itself and would wait for ever on a pipe in a
-// file's place (and the program waits for the loader thread at exit): the files are opened
-// first as regular files only, which never waits.
+// Hunspell opens the files by their names itself: it would wait for ever on a pipe in a
+// file's place (and the program waits for the loader thread at exit), and read a file of
+// gigabytes whole. So each file is opened here first, as a regular file within its limit,
+// which never waits, and Hunspell reads that very file through the open descriptor.
 
-// Whether a file is a regular file that can be read and is not empty.
-bool readable(const QString& path) {
-    QFile file;
-    return files::openRegularFile(file, path) && file.size() > 0;
+// The name under which Hunspell opens an open file: its descriptor's, where the system shows
+// descriptors as files, so that nothing can be put in the file's place meanwhile; else the
+// file's own.
+QByteArray nameForHunspell(const QFile& file, const QString& path) {
+    const QString descriptor = QStringLiteral("/proc/self/fd/%1").arg(file.handle());
+    return QFile::encodeName(QFileInfo::exists(descriptor) ? descriptor : path);
 }
 
-// A word list is a regular file that begins with the number of its words.
-bool wordListReadable(const QString& path) {
-    QFile file;
-    if (!files::openRegularFile(file, path)) return false;
+// A word list begins with the number of its words.
+bool beginsWithWordCount(QFile& file) {
     QString first = QString::fromUtf8(file.readLine(64)).trimmed();
     if (first.startsWith(QChar(0xFEFF))) first.remove(0, 1);
     bool ok = false;
@@ -66,20 +69,39 @@ struct Dictionary {
         return decoder.decode(QByteArrayView(text.data(), qsizetype(text.size())));
     }
 
-    // The dictionaries of a folder, or none when a file is missing or unreadable.
-    static std::shared_ptr<Dictionary> load(const QString& folder) {
+    // The dictionaries of a folder, or none when a file is missing, unreadable or over its
+    // limit; refused names a file over its limit.
+    static std::shared_ptr<Dictionary> load(const QString& folder, QString& refused) {
         const QString aff = folder + QStringLiteral("en_US.aff");
         const QString dic = folder + QStringLiteral("en_US.dic");
-        if (!readable(aff) || !wordListReadable(dic)) return nullptr;
+        QFile affFile, dicFile;
+        for (const auto& [file, path] : {std::pair{&affFile, aff}, std::pair{&dicFile, dic}}) {
+            QString why;
+            const files::ReadFailure failure =
+                files::openForReading(*file, path, kMaxDictionarySize, &why);
+            if (failure == files::ReadFailure::TooLarge)
+                refused = QStringLiteral(
+                              "The dictionary %1 was not opened: %2. Spell checking "
+                              "marks no word.")
+                              .arg(QDir::toNativeSeparators(path), why);
+            if (failure != files::ReadFailure::None) return nullptr;
+        }
+        if (affFile.size() == 0 || !beginsWithWordCount(dicFile)) return nullptr;
         auto dictionary = std::make_shared<Dictionary>();
-        dictionary->hunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(),
-                                                          QFile::encodeName(dic).constData());
+        dictionary->hunspell = std::make_unique<Hunspell>(
+            nameForHunspell(affFile, aff).constData(), nameForHunspell(dicFile, dic).constData());
         const QByteArray encoding =
             QByteArray::fromStdString(dictionary->hunspell->get_dict_encoding());
         dictionary->utf8 = encoding.compare("UTF-8", Qt::CaseInsensitive) == 0;
         dictionary->encodingName = encoding;
+        QStringList userWords;
+        try {
+            userWords = readUserWords(folder + QStringLiteral("User.dic"));
+        } catch (const errors::Error& e) {
+            refused = e.message();
+        }
         std::string encoded;
-        for (const QString& word : readUserWords(folder + QStringLiteral("User.dic")))
+        for (const QString& word : std::as_const(userWords))
             if (dictionary->encode(word, encoded)) dictionary->hunspell->add(encoded);
         return dictionary;
     }
@@ -87,13 +109,20 @@ struct Dictionary {
 
 namespace {
 
-// A dictionary that cannot be opened is no dictionary: nothing is marked.
-std::shared_ptr<Dictionary> loadOrNone(const QString& folder) {
+// What opening the dictionaries of a folder gave.
+struct Loaded {
+    std::shared_ptr<Dictionary> dictionary;  // none: nothing is marked
+    QString refused;                         // names a file over its limit (fileRefused)
+};
+
+Loaded loadOrNone(const QString& folder) {
+    Loaded loaded;
     try {
-        return Dictionary::load(folder);
+        loaded.dictionary = Dictionary::load(folder, loaded.refused);
     } catch (...) {
-        return nullptr;
+        loaded.dictionary = nullptr;
     }
+    return loaded;
 }
 
 }  // namespace
@@ -112,26 +141,29 @@ void Engine::open(const QString& folder) {
     joinLoader();
     m_userFile = folder + QStringLiteral("User.dic");
     m_loader = std::thread([this, folder] {
-        std::shared_ptr<Dictionary> dictionary = loadOrNone(folder);
+        const Loaded loaded = loadOrNone(folder);
         // Delivered on this object's thread; dropped when the engine is gone first (its
         // destructor waits for this thread, and a deleted object's queued calls are discarded).
         QMetaObject::invokeMethod(
-            this, [this, dictionary] { install(dictionary); }, Qt::QueuedConnection);
+            this, [this, loaded] { install(loaded.dictionary, loaded.refused); },
+            Qt::QueuedConnection);
     });
 }
 
 void Engine::openNow(const QString& folder) {
     joinLoader();
     m_userFile = folder + QStringLiteral("User.dic");
-    install(loadOrNone(folder));
+    const Loaded loaded = loadOrNone(folder);
+    install(loaded.dictionary, loaded.refused);
 }
 
-void Engine::install(std::shared_ptr<Dictionary> dictionary) {
+void Engine::install(std::shared_ptr<Dictionary> dictionary, const QString& refused) {
     m_dictionary = std::move(dictionary);
     m_known.clear();
     m_open = true;
     ++m_generation;
     emit opened();
+    if (!refused.isEmpty()) emit fileRefused(refused);
 }
 
 bool Engine::isCorrect(QStringView word) {

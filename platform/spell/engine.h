@@ -11,6 +11,11 @@
 
 namespace spell {
 
+// The largest word list or affix file that is opened, in bytes: en_US.dic is half a megabyte,
+// the largest dictionaries of other languages some tens of megabytes, and Hunspell takes about
+// four times a file's size in memory.
+inline constexpr qint64 kMaxDictionarySize = qint64(64) << 20;
+
 struct Dictionary;
 
 // The word checker: Hunspell with "en_US.aff" and "en_US.dic", the user dictionary
@@ -25,7 +30,8 @@ public:
     // Opens the dictionaries of a folder (with a trailing '/') on a worker thread; opened()
     // follows on this object's thread. Until then, and for the whole run when a dictionary
     // file is missing or unreadable, every word counts as correct: nothing is marked and
-    // nothing is said.
+    // nothing is said. A file over its limit (kMaxDictionarySize, kMaxUserDictionarySize) is
+    // not read either, and fileRefused names it.
     void open(const QString& folder);
     // The same, finished before it returns.
     void openNow(const QString& folder);
@@ -60,9 +66,11 @@ signals:
     void wordsAccepted();
     // A text for the status line.
     void statusMessage(const QString& text);
+    // A dictionary file over its limit was not read: the text names it and says what follows.
+    void fileRefused(const QString& text);
 
 private:
-    void install(std::shared_ptr<Dictionary> dictionary);
+    void install(std::shared_ptr<Dictionary> dictionary, const QString& refused);
     void joinLoader();
 
     std::shared_ptr<Dictionary> m_dictionary;

@@ -84,6 +84,7 @@ TSpellChecker::TSpellChecker(const QString& folder, QObject* parent)
     : QObject(parent), m_engine(new spell::Engine(this)) {
     connect(m_engine, &spell::Engine::opened, this, &TSpellChecker::ready);
     connect(m_engine, &spell::Engine::statusMessage, this, &TSpellChecker::statusMessage);
+    connect(m_engine, &spell::Engine::fileRefused, this, &TSpellChecker::fileRefused);
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         connect(application, &QApplication::focusChanged, this,
                 [this](QWidget*, QWidget* now) { errors::guard([&] { focusChanged(now); }); });

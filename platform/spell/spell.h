@@ -75,6 +75,8 @@ signals:
     void ready();
     // A text for the status line: a word could not be saved to the user dictionary.
     void statusMessage(const QString& text);
+    // A dictionary file over its limit was not read (spell::Engine::fileRefused).
+    void fileRefused(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

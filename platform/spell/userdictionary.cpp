@@ -11,10 +11,14 @@
 namespace spell {
 
 QStringList readUserWords(const QString& path) {
-    const std::optional<QByteArray> bytes = files::readRegularFile(path);
-    if (!bytes) return {};
+    const files::ReadResult file = files::readRegularFile(path, kMaxUserDictionarySize);
+    if (file.failure == files::ReadFailure::TooLarge)
+        throw errors::Error(QStringLiteral("The user dictionary %1 was not read: %2. Its words are "
+                                           "not known.")
+                                .arg(QDir::toNativeSeparators(path), file.why));
+    if (file.failure != files::ReadFailure::None) return {};
     QStringList words;
-    const QStringList lines = text::decodeFile(*bytes).split(QLatin1Char('\n'));
+    const QStringList lines = text::decodeFile(file.bytes).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         const QString word = text::trim(line);
         if (!word.isEmpty()) words.append(word);
@@ -30,17 +34,18 @@ void appendUserWords(const QString& path, const QStringList& words) {
         if (!info.isWritable())
             throw errors::Error(QStringLiteral("Unable to write to %1: the file is read-only")
                                     .arg(QDir::toNativeSeparators(path)));
-        QFile file;
-        QString why;
-        if (!files::openRegularFile(file, path, &why))
-            throw errors::Error(
-                QStringLiteral("Unable to read %1: %2").arg(QDir::toNativeSeparators(path), why));
-        content = text::decodeFile(file.readAll());
+        const files::ReadResult file = files::readRegularFile(path, kMaxUserDictionarySize);
+        if (file.failure != files::ReadFailure::None)
+            throw errors::Error(QStringLiteral("Unable to read %1: %2")
+                                    .arg(QDir::toNativeSeparators(path), file.why));
+        content = text::decodeFile(file.bytes);
     }
     if (!content.isEmpty() && !content.endsWith(QLatin1Char('\n'))) content += QLatin1Char('\n');
     content += words.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    const QByteArray bytes = content.toUtf8();
+    files::checkSizeToWrite(path, bytes.size(), kMaxUserDictionarySize);
     // A file of the program folder: a link there is the user's own.
-    files::writeAtomically(path, content.toUtf8(), files::Access::Normal, files::Links::Follow);
+    files::writeAtomically(path, bytes, files::Access::Normal, files::Links::Follow);
 }
 
 }  // namespace spell
