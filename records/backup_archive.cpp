@@ -104,8 +104,9 @@ BackupSnapshot::BackupSnapshot(const QString& sourceFolder)
 BackupSnapshot::~BackupSnapshot() = default;
 
 void BackupSnapshot::write(const QString& zipFileName) const {
-    // The settings file holds the user's API key.
-    zipfile::Writer archive(zipFileName, files::Access::OwnerOnly);
+    // The settings file holds the user's API key; the path is the user's choice, so a link
+    // there is the user's own.
+    zipfile::Writer archive(zipFileName, files::Access::OwnerOnly, files::Links::Follow);
     for (const BackupEntry& entry : m_entries) archive.addFile(entry.source, entry.name);
     archive.commit();
 }

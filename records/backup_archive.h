@@ -75,7 +75,7 @@ public:
     // Writes the archive zipFileName with the entries, every entry deflated, readable by its
     // owner only (it holds the settings file with the API key). An archive that stood under
     // the name is replaced once the new one is whole, and kept when writing fails
-    // (errors::Error).
+    // (errors::Error); a link there is written through, since the user chose the path.
     void write(const QString& zipFileName) const;
 
 private:

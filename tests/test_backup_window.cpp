@@ -294,6 +294,24 @@ TEST_F(BackupWindow, ABackupWhileAnotherProgramWritesTheDatabase) {
     }
 }
 
+// A location chosen in the dialog is the user's own: a link there is written through, so the
+// archive it leads to is replaced and the link stays.
+TEST_F(BackupWindow, AChosenLocationThatIsALinkIsWrittenThrough) {
+    start();
+    const QString drive = outside.path() + "/Drive/Backup.zip";
+    writeFile(drive, "an older archive");
+    ASSERT_TRUE(QFile::link(drive, archive()));
+    backup();
+    EXPECT_TRUE(QFileInfo(archive()).isSymLink());
+    EXPECT_EQ(QFileInfo(archive()).symLinkTarget(), drive);
+    EXPECT_EQ(entryNames(drive), (QStringList{"SpellIni.ini", "en_US.dic", "en_US.aff", "User.dic",
+                                              "GettyDict.txt", "DB/KeywordsDB.db"}));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(drive).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(filesBelow(outside.path()), (QStringList{"Backup.zip", "Drive/Backup.zip"}));
+}
+
 TEST_F(BackupWindow, BackupWithoutALocationSaysSoAndLeavesTheDatabaseAlone) {
     start();
     openSearch();

@@ -14,13 +14,14 @@ enum class Access {
 
 // What a write does with a symbolic link in place of its file.
 enum class Links {
-    // The link itself is replaced by the new file; what it leads to stays untouched. For
-    // every folder that others may have put files into: the temporary folder, a folder of
-    // pictures received from elsewhere, a place chosen in a file dialog.
+    // The link itself is replaced by the new file; what it leads to stays untouched. For the
+    // files the program names itself in folders that others may have put files into: the
+    // temporary folder, a folder of pictures received from elsewhere.
     Replace,
-    // The link is written through: the file it leads to is replaced and the link stays. Only
-    // for the files of the program folder, where a link is the user's own arrangement (the
-    // settings or the databases kept on another disk).
+    // The link is written through: the file it leads to is replaced and the link stays. For
+    // the files of the program folder, where a link is the user's own arrangement (the
+    // settings or the databases kept on another disk), and for a path the user chose in a
+    // file dialog, which is the user's own too.
     Follow,
 };
 

@@ -44,7 +44,8 @@ qint64 freeBytes(const QString& folder) {
 
 // libzip writes the archive into a file of its own beside our temporary file (its name, a
 // dot and six characters), which files::AtomicFile counts among its leftovers.
-Writer::Writer(const QString& path, files::Access access) : m_path(path), m_file(path, access) {
+Writer::Writer(const QString& path, files::Access access, files::Links links)
+    : m_path(path), m_file(path, access, links) {
     int code = 0;
     m_zip = zip_open(QFile::encodeName(m_file.temporaryPath()).constData(), ZIP_TRUNCATE, &code);
     if (!m_zip)
