@@ -89,8 +89,8 @@ BackupSnapshot::BackupSnapshot(const QString& sourceFolder)
     int copied = 0;
     for (BackupEntry& entry : m_entries) {
         if (!sql::isDatabaseFile(entry.source)) continue;
-        const QString copy = m_copies->filePath(
-            QStringLiteral("%1-%2").arg(++copied).arg(QFileInfo(entry.source).fileName()));
+        // Numbered: a copy's name is never longer than a name may be.
+        const QString copy = m_copies->filePath(QString::number(++copied));
         try {
             sql::copyDatabase(entry.source, copy);
         } catch (const errors::Error& e) {

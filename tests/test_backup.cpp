@@ -19,6 +19,7 @@
 #include "platform/zip/zip.h"
 #include "records/backup_archive.h"
 #include "tests/support/archives.h"
+#include "tests/support/qt_print.h"
 #include "tests/support/small_tmpfs.h"
 
 namespace {
@@ -38,6 +39,49 @@ QByteArray randomBytes(int size) {
     QRandomGenerator generator(7);
     for (char& c : bytes) c = static_cast<char>(generator.bounded(256));
     return bytes;
+}
+
+void execute(sqlite3* db, const char* statements) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+}
+
+// The first column of every row of statement on the database file, or the engine's error.
+QStringList query(const QString& file, const char* statement) {
+    sqlite3* db = nullptr;
+    QStringList rows;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, statement, -1, &stmt, nullptr) == SQLITE_OK) {
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        if (rc != SQLITE_DONE) rows << "error: " + QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        rows << "error: " + QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+// A database of 300 records of one title, in pages of 4096 bytes.
+void makeRecords(const QString& file, const char* title) {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    execute(db,
+            "PRAGMA page_size = 4096; CREATE TABLE tblTags (ID INTEGER PRIMARY KEY, Title TEXT, "
+            "AllKeys BLOB)");
+    const QByteArray insert =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 300) INSERT INTO tblTags (Title, AllKeys) SELECT '" +
+        QByteArray(title) + "', zeroblob(200) FROM n";
+    execute(db, insert.constData());
+    sqlite3_close(db);
 }
 
 class BackupTest : public ::testing::Test {
@@ -280,6 +324,36 @@ TEST_F(BackupTest, RestoreRefusesEntriesThatLeaveTheProgramFolder) {
               "Extraction completed successfully!\r10 entries of the archive were not extracted: "
               "a restore puts back only the settings, the dictionaries, the Getty word lists and "
               "the databases of the program folder.\rPlease choose database you want to open...");
+}
+
+// Names up to the file system's limit of 255 bytes: archives of 229 bytes and more (libzip
+// writes a temporary file of its own beside ours) and a database of a long name, backed up and
+// restored.
+TEST_F(BackupTest, LongNamesOfArchivesAndDatabases) {
+    // SQLite reads a database of such a name, but cannot make its journal beside it.
+    const QString database = "DB/" + QString(251, 'd') + ".db";
+    make({"SpellIni.ini"});
+    makeRecords(program() + "DB/short.db", "records");
+    ASSERT_TRUE(QFile::rename(program() + "DB/short.db", program() + database));
+    for (const int length : {229, 240, 255}) {
+        SCOPED_TRACE(length);
+        const QString zip = root.path() + "/Backups/" + QString(length - 4, 'z') + ".zip";
+        QString error;
+        try {
+            backup::CreateBackupArchive(program(), zip);
+        } catch (const errors::Error& e) {
+            error = e.message();
+        }
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(entryNames(zip), (QStringList{"SpellIni.ini", database}));
+        EXPECT_EQ(QDir(root.path() + "/Backups").entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(zip).fileName()});
+        const QString other = root.path() + "/Other/";
+        EXPECT_EQ(restoreError(zip, other), "");
+        EXPECT_EQ(query(other + database, "SELECT count(*) FROM tblTags"), QStringList{"300"});
+        QDir(other).removeRecursively();
+        QFile::remove(zip);
+    }
 }
 
 // A backup holds the six fixed files and the databases beside the program and below "DB":

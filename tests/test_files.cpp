@@ -262,6 +262,39 @@ TEST_F(AtomicFileTest, ReadsOnlyRegularFiles) {
         EXPECT_FALSE(files::readRegularFile(path).has_value()) << path.toStdString();
 }
 
+// Names up to the file system's limit of 255 bytes are written. The temporary file's name
+// takes as much of the beginning of a long name as fits, whole characters only, with room left
+// for the file libzip writes beside it; it is still known as the program's own, and a leftover
+// of it is still removed.
+TEST_F(AtomicFileTest, NamesUpToTheLongestAreWrittenAndTheirTemporaryNamesKeepWithinTheLimit) {
+    const QString ue = QString::fromUtf8("\xC3\xBC");  // two bytes in UTF-8
+    const QString names[] = {QString(236, 'a'), QString(240, 'b'), QString(255, 'c'),
+                             // The cut falls on the first byte of a character, then on its second.
+                             ue.repeated(127), "d" + ue.repeated(127)};
+    for (const QString& name : names) {
+        const QByteArray bytes = QFile::encodeName(name);
+        SCOPED_TRACE(bytes.size());
+        const QString path = dir.filePath(name);
+        files::writeAtomically(path, bytes);
+        EXPECT_EQ(readAll(path), bytes);
+
+        files::AtomicFile file(path);
+        const QString temporary = QFileInfo(file.temporaryPath()).fileName();
+        EXPECT_LE(QFile::encodeName(temporary).size() + 7, 255);
+        EXPECT_FALSE(temporary.contains(QChar::ReplacementCharacter));
+        EXPECT_TRUE(temporary.startsWith("." + name.left(100)));
+        EXPECT_TRUE(files::isTemporaryName(temporary)) << temporary.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(file.temporaryPath()));
+
+        QTemporaryDir other;
+        for (const QString& leftOver : {temporary, temporary + ".Xy12Zz"})
+            writeOldFile(other.filePath(leftOver), "left by a killed run");
+        files::writeAtomically(other.filePath("next.txt"), "x");
+        EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"next.txt"});
+    }
+}
+
 TEST(AtomicFileNames, TemporaryPattern) {
     struct Case {
         const char* name;

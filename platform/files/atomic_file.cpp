@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/errors/errors.h"
@@ -64,6 +66,26 @@ void removeLeftOversIn(const QString& folder) {
             dir.remove(file.fileName());
 }
 
+// The part of a file's name that its temporary file's name takes: all of it, or as much of its
+// beginning as keeps the temporary name within the folder's limit on a name, with room for the
+// temporary file that a library writing by name makes beside it.
+QByteArray namePart(const QByteArray& name, const QByteArray& folder) {
+    // Within the smallest limit of the file systems in use (143 bytes) with room to spare: the
+    // folder need not be asked.
+    constexpr qsizetype kAlwaysFits = 100;
+    if (name.size() <= kAlwaysFits) return name;
+    long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    if (limit <= 0) limit = NAME_MAX;
+    // ".", the part, the marker, the suffix; the library's "." and suffix.
+    const qsizetype room = std::max<qsizetype>(
+        1, limit - 1 - qsizetype(sizeof kMarker - 1) - kSuffixLength - 1 - kSuffixLength);
+    if (name.size() <= room) return name;
+    // Cut between characters: the later bytes of a character in UTF-8 are 10xxxxxx.
+    qsizetype cut = room;
+    while (cut > 1 && (static_cast<uchar>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.left(cut);
+}
+
 // The permissions the new file gets: those of the file it replaces (not those of a file that
 // a replaced link leads to), else what the umask leaves of 0666; a secret is for its owner
 // only.
@@ -97,9 +119,9 @@ AtomicFile::AtomicFile(const QString& path, Access access, Links links)
     }
     const QFileInfo target(m_target);
     removeLeftOversIn(target.absolutePath());
-    QByteArray name = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") +
-                                        target.fileName() + QLatin1String(kMarker)) +
-                      "XXXXXX";
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    QByteArray name =
+        folder + "/." + namePart(QFile::encodeName(target.fileName()), folder) + kMarker + "XXXXXX";
     m_fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0) fail(errno);
     m_temporary = QFile::decodeName(name);

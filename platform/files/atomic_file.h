@@ -33,6 +33,10 @@ enum class Links {
 // system's message ("Unable to write to ..."). The first write into a folder in a run removes
 // the temporary files that interrupted writes of earlier runs left there, and nothing else.
 //
+// The temporary name keeps within the file system's limit on a name (255 bytes) also for the
+// longest names, with room for a library's own temporary file beside it: the part taken from
+// the file's name is shortened as needed, the marker and the suffix stay.
+//
 // A path that is (or, with Links::Follow, leads to) a folder, a device, a pipe or anything
 // else but a regular file is refused; with Links::Replace a link, wherever it leads, is
 // replaced.
@@ -70,9 +74,9 @@ private:
 void writeAtomically(const QString& path, const QByteArray& data, Access access = Access::Normal,
                      Links links = Links::Replace);
 
-// Whether a file name is one of the temporary files that AtomicFile makes (".", a file name,
-// ".pixolet-tmp-" and six letters or digits), or one that a library writing by name makes
-// beside it (a dot and six more letters or digits).
+// Whether a file name is one of the temporary files that AtomicFile makes (".", a file name
+// or the beginning of a long one, ".pixolet-tmp-" and six letters or digits), or one that a
+// library writing by name makes beside it (a dot and six more letters or digits).
 bool isTemporaryName(const QString& name);
 
 // Makes sure folder is a folder of the user's own: created readable by its owner only when it
