@@ -17,6 +17,11 @@ constexpr char kSettingsFile[] = "SpellIni.ini";
 const char* const kFixedFiles[] = {kSettingsFile, "en_US.dic",     "en_US.aff",
                                    "User.dic",    "GettyDict.txt", "GettyBlackList.txt"};
 
+// The files SQLite keeps beside a database for unfinished work on it, by the endings of their
+// names.
+const QStringList kDatabaseCompanions = {QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                         QStringLiteral("-shm")};
+
 bool isDatabaseName(const QString& name) {
     return name.endsWith(QLatin1String(".db"), Qt::CaseInsensitive);
 }
@@ -140,11 +145,14 @@ RestoreResult ExtractBackupArchive(const QString& zipFileName, const QString& pr
                                          QDir::toNativeSeparators(parent)));
         if (folder) continue;
         // Every other write of the settings file keeps it to its owner: it holds the API key.
-        // A link in the program folder is the user's own and stays.
+        // A link in the program folder is the user's own and stays. A database's journals are
+        // the unfinished work of the file replaced, which SQLite would otherwise play into the
+        // restored one: they go with it.
         archive.extract(i, target,
                         relative == QLatin1String(kSettingsFile) ? files::Access::OwnerOnly
                                                                  : files::Access::Normal,
-                        files::Links::Follow);
+                        files::Links::Follow,
+                        isDatabaseName(relative) ? kDatabaseCompanions : QStringList());
         ++result.extracted;
     }
     return result;

@@ -94,14 +94,17 @@ struct RestoreResult {
 // Extracts the files of a backup from zipFileName into programFolder (ending with a
 // separator) at their stored paths ("\" counts as "/"), in archive order, creating folders
 // and replacing files; each file goes into a temporary file first and replaces the old one
-// only once it is whole. Restored are exactly the kinds of files a backup holds: the six
-// fixed files, "*.db" directly in the folder and "*.db" in "DB" and below it (and folder
-// entries of "DB" and below). Every other entry is refused and counted: other files (the
-// executable, scripts, "-journal" files), entries that would leave the folder (a ".." part,
-// an absolute path, a drive letter), links and devices. The placeholder's entry is passed
-// over. The settings file is restored readable by its owner only. A damaged archive, an
-// entry larger than the free disk space or one that cannot be written stops the extraction
-// there with errors::Error; the files extracted before it stay replaced.
+// only once it is whole. A database replaced takes its "-journal", "-wal" and "-shm" with it
+// (an archive never holds them), since SQLite would play them into the restored file: the
+// file opened afterwards is exactly the archive's. They stay when the database is not
+// replaced. Restored are exactly the kinds of files a backup holds: the six fixed files,
+// "*.db" directly in the folder and "*.db" in "DB" and below it (and folder entries of "DB"
+// and below). Every other entry is refused and counted: other files (the executable,
+// scripts, "-journal" files), entries that would leave the folder (a ".." part, an absolute
+// path, a drive letter), links and devices. The placeholder's entry is passed over. The
+// settings file is restored readable by its owner only. A damaged archive, an entry larger
+// than the free disk space or one that cannot be written stops the extraction there with
+// errors::Error; the files extracted before it stay replaced.
 RestoreResult ExtractBackupArchive(const QString& zipFileName, const QString& programFolder);
 
 // The box after a restore: "Extraction completed successfully!\rPlease choose database you

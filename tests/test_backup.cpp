@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -82,6 +83,39 @@ void makeRecords(const QString& file, const char* title) {
         QByteArray(title) + "', zeroblob(200) FROM n";
     execute(db, insert.constData());
     sqlite3_close(db);
+}
+
+const QStringList kJournalEndings = {"-journal", "-wal", "-shm"};
+
+// The files beside a database that hold unfinished work on it, by name.
+QStringList journalsOf(const QString& database) {
+    QStringList found;
+    for (const QString& ending : kJournalEndings)
+        if (QFileInfo::exists(database + ending)) found << QFileInfo(database + ending).fileName();
+    return found;
+}
+
+// What a writer of database killed in the middle leaves: the file part-way through a
+// transaction beside a hot rollback journal, or committed records only in the write-ahead log.
+void leaveAsAKilledWriterWould(const QString& database, bool writeAheadLog) {
+    for (const QString& name : QStringList{""} + kJournalEndings) QFile::remove(database + name);
+    makeRecords(database, "old");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database).constData(), &db), SQLITE_OK);
+    if (writeAheadLog)
+        execute(db,
+                "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; UPDATE tblTags SET "
+                "Title = 'in the log'");
+    else  // a small page cache: the changed pages go into the file before the commit
+        execute(db,
+                "PRAGMA cache_size = 10; BEGIN; UPDATE tblTags SET Title = 'changed', AllKeys = "
+                "randomblob(900)");
+    QMap<QString, QByteArray> left;
+    for (const QString& name : QStringList{""} + kJournalEndings)
+        if (QFileInfo::exists(database + name)) left[database + name] = readAll(database + name);
+    if (!writeAheadLog) execute(db, "ROLLBACK");
+    sqlite3_close(db);
+    for (auto it = left.begin(); it != left.end(); ++it) writeFile(it.key(), it.value());
 }
 
 class BackupTest : public ::testing::Test {
@@ -324,6 +358,45 @@ TEST_F(BackupTest, RestoreRefusesEntriesThatLeaveTheProgramFolder) {
               "Extraction completed successfully!\r10 entries of the archive were not extracted: "
               "a restore puts back only the settings, the dictionaries, the Getty word lists and "
               "the databases of the program folder.\rPlease choose database you want to open...");
+}
+
+// A restore that replaces a database takes the journals of the file it replaces with it: a
+// hot rollback journal (a writer killed in the middle of a transaction) or a write-ahead log
+// would otherwise be played into the restored file the next time it is opened. Where the
+// database is not replaced (its entry is damaged), the old file keeps them, and SQLite still
+// finishes the old file's work with them.
+TEST_F(BackupTest, ARestoredDatabaseTakesTheJournalsOfTheOldFileWithIt) {
+    make({});
+    const QString database = program() + "DB/Other.db";
+    const QString archived = root.path() + "/archived.db";
+    makeRecords(archived, "archived");
+    writeRawArchive(archive(), {{"DB/Other.db", readAll(archived)}});
+    const QString damaged = root.path() + "/Backups/damaged.zip";
+    QByteArray bytes = readAll(archive());
+    const qsizetype data = bytes.indexOf("DB/Other.db") + 40;
+    for (qsizetype i = data; i < data + 200; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+    writeFile(damaged, bytes);
+
+    for (const bool writeAheadLog : {false, true}) {
+        SCOPED_TRACE(writeAheadLog ? "a write-ahead log" : "a hot rollback journal");
+        leaveAsAKilledWriterWould(database, writeAheadLog);
+        const QStringList journals = journalsOf(database);
+        ASSERT_FALSE(journals.isEmpty());
+
+        EXPECT_TRUE(restoreError(damaged, program()).startsWith("Unable to extract"));
+        EXPECT_EQ(journalsOf(database), journals);
+
+        const backup::RestoreResult result = backup::ExtractBackupArchive(archive(), program());
+        EXPECT_EQ(result.extracted, 1);
+        EXPECT_EQ(filesBelow(program() + "DB"), QStringList{"Other.db"});
+        EXPECT_EQ(readAll(database), readAll(archived));
+        EXPECT_EQ(query(database, "PRAGMA integrity_check"), QStringList{"ok"});
+        EXPECT_EQ(query(database, "SELECT DISTINCT Title FROM tblTags"), QStringList{"archived"});
+    }
+    // The old file with its journal, as the damaged archive left it, still reads whole.
+    leaveAsAKilledWriterWould(database, false);
+    restoreError(damaged, program());
+    EXPECT_EQ(query(database, "SELECT DISTINCT Title FROM tblTags"), QStringList{"old"});
 }
 
 // Names up to the file system's limit of 255 bytes: archives of 229 bytes and more (libzip

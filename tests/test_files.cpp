@@ -295,6 +295,45 @@ TEST_F(AtomicFileTest, NamesUpToTheLongestAreWrittenAndTheirTemporaryNamesKeepWi
     }
 }
 
+// A database's journals beside it stand for unfinished work on the old file: they go when the
+// file is replaced, and only then. When one cannot go, none goes and the old file stays.
+TEST_F(AtomicFileTest, CompanionsGoWithTheFileTheyBelongToOnlyWhenItIsReplaced) {
+    const QString db = dir.filePath("Other.db");
+    const QStringList endings{"-journal", "-wal", "-shm"};
+    writeFile(db, "old");
+    for (const char* name : {"Other.db-journal", "Other.db-wal", "Other.db-journal.backup"})
+        writeFile(dir.filePath(name), name);
+    {
+        files::AtomicFile abandoned(db);
+        abandoned.setCompanions(endings);
+        abandoned.write("half");
+    }
+    EXPECT_EQ(names().size(), 4);
+    files::AtomicFile replaced(db);
+    replaced.setCompanions(endings);
+    replaced.write("new");
+    replaced.commit();
+    EXPECT_EQ(readAll(db), "new");
+    QStringList left = names();
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"Other.db", "Other.db-journal.backup"}));
+
+    writeFile(dir.filePath("Other.db-journal"), "journal");
+    writeFile(dir.filePath("Other.db-wal/inside"), "a folder in the way");
+    files::AtomicFile refused(db);
+    refused.setCompanions(endings);
+    refused.write("newer");
+    try {
+        refused.commit();
+        ADD_FAILURE() << "no error";
+    } catch (const errors::Error& e) {
+        EXPECT_EQ(e.message(), "Unable to write to " + db + ": " + db +
+                                   "-wal cannot be removed: Is a directory");
+    }
+    EXPECT_EQ(readAll(db), "new");
+    EXPECT_EQ(readAll(db + "-journal"), "journal");
+}
+
 TEST(AtomicFileNames, TemporaryPattern) {
     struct Case {
         const char* name;

@@ -165,6 +165,7 @@ void AtomicFile::commit() {
         fail(error);
     }
     if (const int error = closeChecked(written)) fail(error);
+    removeCompanions();
     if (::rename(temporary.constData(), target.constData()) != 0) fail(errno);
     m_committed = true;
 
@@ -175,6 +176,26 @@ void AtomicFile::commit() {
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+void AtomicFile::removeCompanions() const {
+    const auto failFor = [&](const QString& companion, int error) {
+        failWith(m_path, QStringLiteral("%1 cannot be removed: %2")
+                             .arg(QDir::toNativeSeparators(companion), systemMessage(error)));
+    };
+    // Those that are there, found first: a folder in a companion's place fails the commit
+    // before any of them goes, so that the old file keeps them all. (A name too long for a
+    // companion is one that cannot exist.)
+    QStringList present;
+    for (const QString& ending : m_companions) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(m_target + ending).constData(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) failFor(m_target + ending, EISDIR);
+        present << m_target + ending;
+    }
+    for (const QString& companion : present)
+        if (::unlink(QFile::encodeName(companion).constData()) != 0 && errno != ENOENT)
+            failFor(companion, errno);
 }
 
 void writeAtomically(const QString& path, const QByteArray& data, Access access, Links links) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace files {
@@ -55,17 +56,27 @@ public:
     void write(const char* data, qsizetype size);
     void write(const QByteArray& data) { write(data.constData(), data.size()); }
 
+    // Files beside the target that belong to it: the target's name with one of these
+    // endings (a database's "-journal", "-wal" and "-shm"). They stand for unfinished work on
+    // the old file that its engine would apply to whatever file has the name next, so they go
+    // with the old file: commit() removes them once the new file is whole on disk, just
+    // before it takes the target's place. One that cannot be removed fails the commit, and
+    // the old file stays.
+    void setCompanions(const QStringList& endings) { m_companions = endings; }
+
     // Flushes the temporary file to disk, gives it the permissions of the file it replaces
     // (or of a new file), and renames it over the target.
     void commit();
 
 private:
     [[noreturn]] void fail(int error) const;
+    void removeCompanions() const;
 
     QString m_path;       // as the caller named it, for messages
     QString m_target;     // the file that is replaced
     QString m_temporary;  // beside the target
     Access m_access;
+    QStringList m_companions;
     int m_fd = -1;
     bool m_committed = false;
 };
