@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QDir>
@@ -20,6 +23,7 @@
 #include "platform/zip/zip.h"
 #include "records/backup_archive.h"
 #include "tests/support/archives.h"
+#include "tests/support/fifo.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/small_tmpfs.h"
 
@@ -397,6 +401,97 @@ TEST_F(BackupTest, ARestoredDatabaseTakesTheJournalsOfTheOldFileWithIt) {
     leaveAsAKilledWriterWould(database, false);
     restoreError(damaged, program());
     EXPECT_EQ(query(database, "SELECT DISTINCT Title FROM tblTags"), QStringList{"old"});
+}
+
+// A backup reads regular files only, each one asked of its open descriptor and opened without
+// waiting: a link to a device or to a pipe, a pipe, a link that leads nowhere and a database
+// whose journal is a pipe are left out and named, and the backup ends. Below "DB" no folder is
+// walked twice (a link back up), and a link to a folder outside the program folder is not
+// followed, while one to a folder of the program folder is.
+TEST_F(BackupTest, ABackupReadsRegularFilesOnlyAndStaysInTheProgramFolder) {
+    make({"SpellIni.ini", "Kept/k.db", "DB/Sub/x.db"});
+    makeRecords(program() + "DB/KeywordsDB.db", "records");
+    makeRecords(program() + "DB/journalled.db", "records");
+    const QString outside = root.path() + "/outside";
+    writeFile(outside + "/escaped.db", "not the program's");
+    const QStringList fifos{outside + "/fifo", program() + "DB/fifo.db",
+                            program() + "DB/journalled.db-journal"};
+    for (const QString& fifo : fifos) ASSERT_TRUE(makeFifo(fifo));
+    const struct {
+        const char* link;
+        QString to;
+    } links[] = {{"User.dic", "/dev/zero"},
+                 {"DB/rand.db", "/dev/urandom"},
+                 {"DB/pipe.db", outside + "/fifo"},
+                 {"DB/gone.db", outside + "/missing.db"},
+                 {"DB/root", "/"},
+                 {"DB/Outside", outside},
+                 {"DB/Sub/loop", ".."},
+                 {"DB/Kept", "../Kept"}};
+    for (const auto& l : links)
+        ASSERT_EQ(::symlink(QFile::encodeName(l.to).constData(),
+                            QFile::encodeName(program() + l.link).constData()),
+                  0)
+            << l.link;
+
+    // Should a device be read without end, a file-size limit ends the write.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved;
+    limit.rlim_cur = 64 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    QString error;
+    std::vector<backup::LeftOut> leftOut;
+    const bool finished = finishesWithoutWaitingOn(fifos, [&] {
+        try {
+            const backup::BackupSnapshot snapshot(program());
+            leftOut = snapshot.leftOut();
+            snapshot.write(archive());
+        } catch (const errors::Error& e) {
+            error = e.message();
+        }
+    });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(entryNames(archive()),
+              (QStringList{"SpellIni.ini", "DB/KeywordsDB.db", "DB/Kept/k.db", "DB/Sub/x.db"}));
+    const QString outsideLink = "A link to a folder outside the program folder";
+    const QString notRegular = "Not a regular file";
+    std::vector<std::pair<QString, QString>> named;
+    for (const backup::LeftOut& l : leftOut) named.emplace_back(l.name, l.why);
+    EXPECT_EQ(named, (std::vector<std::pair<QString, QString>>{
+                         {"DB/fifo.db", notRegular},
+                         {"DB/gone.db", "No such file or directory"},
+                         {"DB/journalled.db",
+                          "journalled.db-journal beside it is not a regular "
+                          "file"},
+                         {"DB/Outside", outsideLink},
+                         {"DB/pipe.db", notRegular},
+                         {"DB/rand.db", notRegular},
+                         {"DB/root", outsideLink},
+                         {"User.dic", notRegular}}));
+    EXPECT_EQ(backup::backupCompletedMessage(leftOut),
+              "Backup completed!\rLeft out of the archive:\rDB/fifo.db: Not a regular file\r"
+              "DB/gone.db: No such file or directory\rDB/journalled.db: journalled.db-journal "
+              "beside it is not a regular file\rDB/Outside: " +
+                  outsideLink +
+                  "\rDB/pipe.db: Not a regular file\rDB/rand.db: Not a regular file\rDB/root: " +
+                  outsideLink + "\rUser.dic: Not a regular file");
+}
+
+TEST(BackupMessage, NamesWhatTheBackupLeftOut) {
+    EXPECT_EQ(backup::backupCompletedMessage({}), "Backup completed!");
+    std::vector<backup::LeftOut> many;
+    for (int i = 0; i < 12; ++i) many.push_back({QStringLiteral("DB/%1.db").arg(i), "why"});
+    const QStringList lines = backup::backupCompletedMessage(many).split('\r');
+    EXPECT_EQ(lines.size(), 2 + 10 + 1);
+    EXPECT_EQ(lines.value(2), "DB/0.db: why");
+    EXPECT_EQ(lines.value(11), "DB/9.db: why");
+    EXPECT_EQ(lines.last(), "and 2 more");
 }
 
 // Names up to the file system's limit of 255 bytes: archives of 229 bytes and more (libzip

@@ -294,6 +294,25 @@ TEST_F(BackupWindow, ABackupWhileAnotherProgramWritesTheDatabase) {
     }
 }
 
+// What a backup leaves out is named in its box: a link to a device, and a link to a folder
+// outside the program folder, whose databases stay out of the archive.
+TEST_F(BackupWindow, TheBoxAfterABackupNamesWhatItLeftOut) {
+    start();
+    writeFile(outside.path() + "/Elsewhere/foreign.db", "another program's");
+    ASSERT_TRUE(QFile::link("/dev/null", path("DB/null.db")));
+    ASSERT_TRUE(QFile::link(outside.path() + "/Elsewhere", path("DB/Elsewhere")));
+    chooseLocation(archive());
+    BackupForm->BackupBtn->click();
+    EXPECT_EQ(dialogs.texts("message"),
+              QStringList{"Backup completed!\rLeft out of the archive:\rDB/Elsewhere: A link to "
+                          "a folder outside the program folder\rDB/null.db: Not a regular file"});
+    EXPECT_EQ(dialogs.lastPlacedAt, messagePoint());
+    EXPECT_EQ(entryNames(archive()),
+              (QStringList{"SpellIni.ini", "en_US.dic", "en_US.aff", "User.dic", "GettyDict.txt",
+                           "DB/KeywordsDB.db"}));
+    expectOnDatabase(main, 2);
+}
+
 // A location chosen in the dialog is the user's own: a link there is written through, so the
 // archive it leads to is replaced and the link stays.
 TEST_F(BackupWindow, AChosenLocationThatIsALinkIsWrittenThrough) {

@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <cstdio>
 #include <vector>
 
 #include "platform/errors/errors.h"
@@ -57,6 +59,15 @@ Writer::~Writer() {
     if (m_zip) zip_discard(m_zip);
 }
 
+namespace {
+
+[[noreturn]] void failToAdd(const QString& source, const QString& archive, zip_error_t* error) {
+    throw errors::Error(QStringLiteral("Unable to add %1 to %2: %3")
+                            .arg(native(source), native(archive), messageOf(error)));
+}
+
+}  // namespace
+
 void Writer::addFile(const QString& source, const QString& name) {
     // Asked now, so that the message can name the file; libzip reads it at the end.
     QFile probe(source);
@@ -64,24 +75,46 @@ void Writer::addFile(const QString& source, const QString& name) {
         throw errors::Error(
             QStringLiteral("Unable to read %1: %2").arg(native(source), probe.errorString()));
     probe.close();
-    const auto fail = [&](zip_error_t* error) {
-        throw errors::Error(QStringLiteral("Unable to add %1 to %2: %3")
-                                .arg(native(source), native(m_path), messageOf(error)));
-    };
     zip_error_t error;
     zip_error_init(&error);
     const auto finish = qScopeGuard([&] { zip_error_fini(&error); });
     zip_source_t* data =
         zip_source_file_create(QFile::encodeName(source).constData(), 0, -1, &error);
-    if (!data) fail(&error);
+    if (!data) failToAdd(source, m_path, &error);
+    add(data, source, name);
+}
+
+void Writer::addOpenFile(const QFile& file, qint64 size, const QString& source,
+                         const QString& name) {
+    // A descriptor of libzip's own, which it closes with the stream. It shares its position
+    // with the file's, which libzip takes as the start.
+    const int fd = ::dup(file.handle());
+    FILE* stream = fd >= 0 && ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!stream) {
+        const QString why = qt_error_string(errno);
+        if (fd >= 0) ::close(fd);
+        throw errors::Error(QStringLiteral("Unable to read %1: %2").arg(native(source), why));
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    const auto finish = qScopeGuard([&] { zip_error_fini(&error); });
+    zip_source_t* data = zip_source_filep_create(stream, 0, size, &error);
+    if (!data) {
+        ::fclose(stream);
+        failToAdd(source, m_path, &error);
+    }
+    add(data, source, name);
+}
+
+void Writer::add(zip_source_t* data, const QString& source, const QString& name) {
     const zip_int64_t index =
         zip_file_add(m_zip, name.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(data);
-        fail(zip_get_error(m_zip));
+        failToAdd(source, m_path, zip_get_error(m_zip));
     }
     if (zip_set_file_compression(m_zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6) != 0)
-        fail(zip_get_error(m_zip));
+        failToAdd(source, m_path, zip_get_error(m_zip));
     ++m_entries;
 }
 

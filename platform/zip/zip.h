@@ -6,6 +6,8 @@
 #include "platform/files/atomic_file.h"
 
 struct zip;
+struct zip_source;
+class QFile;
 
 // Zip archives over libzip. Entry names are paths with "/" between their parts, as the zip
 // format requires, stored in UTF-8 (with the UTF-8 flag wherever a name is not plain ASCII).
@@ -27,10 +29,17 @@ public:
     // Adds the file at source under name, compressed with deflate; the file must exist and
     // be readable now, and is read at commit().
     void addFile(const QString& source, const QString& name);
+    // Adds the open file (named source in messages) under name, compressed with deflate: its
+    // first size bytes (all of it for 0), read at commit() from its descriptor, not by its
+    // name again, so that the file read is the one that was opened.
+    void addOpenFile(const QFile& file, qint64 size, const QString& source, const QString& name);
     // Writes the archive and puts it in place.
     void commit();
 
 private:
+    // Adds data (which it takes) under name; source names the file in messages.
+    void add(struct zip_source* data, const QString& source, const QString& name);
+
     QString m_path;
     files::AtomicFile m_file;
     struct zip* m_zip = nullptr;
