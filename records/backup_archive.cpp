@@ -6,11 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
 #include <algorithm>
 
 #include "platform/errors/errors.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/temporary_folder.h"
 #include "platform/sql/sql.h"
 #include "platform/zip/zip.h"
 
@@ -144,11 +144,7 @@ std::vector<BackupEntry> backupEntries(const QString& sourceFolder, std::vector<
 }
 
 BackupSnapshot::BackupSnapshot(const QString& sourceFolder)
-    : m_copies(std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                               QStringLiteral("/Pixolet-backup-XXXXXX"))) {
-    if (!m_copies->isValid())
-        throw errors::Error(QStringLiteral("Unable to make a temporary folder in %1: %2")
-                                .arg(native(QDir::tempPath()), m_copies->errorString()));
+    : m_copies(std::make_unique<files::TemporaryFolder>(QStringLiteral("Pixolet-backup-"))) {
     int copied = 0;
     for (const BackupEntry& entry : backupEntries(sourceFolder, &m_leftOut)) {
         // The file's kind is asked of the open descriptor, and what is archived read from it:

@@ -5,7 +5,10 @@
 #include <vector>
 
 class QFile;
-class QTemporaryDir;
+
+namespace files {
+class TemporaryFolder;
+}
 
 // The archive work of the Backup and Restore window: what a backup holds and in which order,
 // writing it, and extracting an archive into the program folder. The window itself does
@@ -78,10 +81,10 @@ std::vector<BackupEntry> backupEntries(const QString& sourceFolder,
 // Every SQLite database is copied with SQLite's online backup and checked, so that another
 // program writing a database meanwhile cannot put a half-written file into the archive. The
 // copies lie in a temporary folder of the program's own ("Pixolet-backup-XXXXXX" in the
-// system's temporary folder), which goes with the object. A
-// database that cannot be copied whole (another program's write lock, a damaged file) throws
-// errors::Error naming it; nothing is left behind. Other files stay open and go into the
-// archive from their descriptors, as many bytes as they held when they were opened.
+// system's temporary folder, see files::TemporaryFolder), which goes with the object. A
+// database that cannot be copied whole (another program's write lock, a damaged file)
+// throws errors::Error naming it; nothing is left behind. Other files stay open and go into
+// the archive from their descriptors, as many bytes as they held when they were opened.
 class BackupSnapshot {
 public:
     explicit BackupSnapshot(const QString& sourceFolder);
@@ -103,7 +106,7 @@ public:
     void write(const QString& zipFileName) const;
 
 private:
-    std::unique_ptr<QTemporaryDir> m_copies;
+    std::unique_ptr<files::TemporaryFolder> m_copies;
     std::vector<BackupEntry> m_entries;
     // For each entry that is no database: the file as it was checked, and its size then.
     std::vector<std::unique_ptr<QFile>> m_files;

@@ -141,8 +141,9 @@ void TBackupForm::BackupBtnClick() {
     RecordStore& store = DM->records();
     // The databases are copied first, each one whole, and the other files opened: when one
     // cannot be (another program holds a write lock on it, it is damaged), nothing was closed
-    // and the grid stays as it is. The archive is then written from them.
-    const auto snapshot = notMadeOnError(
+    // and the grid stays as it is. The archive is then written from them; the copies go
+    // before the message.
+    auto snapshot = notMadeOnError(
         [] { return std::make_unique<backup::BackupSnapshot>(appfolder::programFolder()); });
     const std::vector<backup::LeftOut> leftOut = snapshot->leftOut();
     {
@@ -161,6 +162,7 @@ void TBackupForm::BackupBtnClick() {
         });
         notMadeOnError([&] { snapshot->write(LocationLabel->text()); });
     }
+    snapshot.reset();
     dialogs::get().messageAt(backup::backupCompletedMessage(leftOut), at);
 }
 

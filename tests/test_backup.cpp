@@ -26,6 +26,7 @@
 #include "tests/support/fifo.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/small_tmpfs.h"
+#include "tests/support/termination.h"
 
 namespace {
 
@@ -121,6 +122,27 @@ void leaveAsAKilledWriterWould(const QString& database, bool writeAheadLog) {
     sqlite3_close(db);
     for (auto it = left.begin(); it != left.end(); ++it) writeFile(it.key(), it.value());
 }
+
+// Makes a folder's (or a link's own) time of change a day ago.
+void age(const QString& path) {
+    const struct timespec times[2] = {{::time(nullptr) - 86400, 0}, {::time(nullptr) - 86400, 0}};
+    ASSERT_EQ(
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0)
+        << path.toStdString();
+}
+
+// Points the system's temporary folder at folder while it lives.
+class TemporaryFolderAt {
+public:
+    explicit TemporaryFolderAt(const QString& folder) : m_saved(qgetenv("TMPDIR")) {
+        QDir().mkpath(folder);
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TemporaryFolderAt() { qputenv("TMPDIR", m_saved); }
+
+private:
+    QByteArray m_saved;
+};
 
 class BackupTest : public ::testing::Test {
 protected:
@@ -492,6 +514,84 @@ TEST(BackupMessage, NamesWhatTheBackupLeftOut) {
     EXPECT_EQ(lines.value(2), "DB/0.db: why");
     EXPECT_EQ(lines.value(11), "DB/9.db: why");
     EXPECT_EQ(lines.last(), "and 2 more");
+}
+
+// The copies that killed backups left in the temporary folder: the next backup removes the
+// user's own that are older than an hour. A folder that another run holds, a younger one, a
+// link, another user's folder and whatever else begins with the name stay.
+TEST_F(BackupTest, TheNextBackupRemovesTheCopiesThatKilledBackupsLeft) {
+    make({"SpellIni.ini"});
+    makeRecords(program() + "DB/KeywordsDB.db", "records");
+    const QString temporary = root.path() + "/tmp";
+    const TemporaryFolderAt tmpdir(temporary);
+    const auto copies = [&](const QString& name) {
+        const QString folder = temporary + '/' + name;
+        writeFile(folder + "/1", "a copy");
+        writeFile(folder + "/2-KeywordsDB.db", "a copy of an older run");
+        return folder;
+    };
+    const QString elsewhere = root.path() + "/elsewhere";
+    writeFile(elsewhere + "/own.db", "the user's");
+    const QStringList stay{"Pixolet-backup-New123",  "Pixolet-backup-Held12",
+                           "Pixolet-backup-Link12",  "Pixolet-backup-notes",
+                           "Pixolet-backup-Old1234", "Pixolet-backup-File12"};
+    age(copies("Pixolet-backup-Old123"));
+    age(copies("Pixolet-backup-aB9xY2"));
+    copies("Pixolet-backup-New123");
+    age(copies("Pixolet-backup-Held12"));
+    age(copies("Pixolet-backup-notes"));
+    age(copies("Pixolet-backup-Old1234"));
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(),
+                        QFile::encodeName(temporary + "/Pixolet-backup-Link12").constData()),
+              0);
+    age(temporary + "/Pixolet-backup-Link12");
+    writeOldFile(temporary + "/Pixolet-backup-File12", "a file");
+    QStringList expected = stay;
+    if (::geteuid() == 0) {  // only root can give a folder away
+        const QString theirs = copies("Pixolet-backup-Their1");
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+        age(theirs);
+        expected << "Pixolet-backup-Their1";
+    }
+    // Another run's backup under way holds its folder.
+    const int held = ::open(QFile::encodeName(temporary + "/Pixolet-backup-Held12").constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    backup::CreateBackupArchive(program(), archive());
+    ::close(held);
+    EXPECT_EQ(entryNames(archive()), (QStringList{"SpellIni.ini", "DB/KeywordsDB.db"}));
+    QStringList left = QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                 QDir::Hidden | QDir::System);
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(readAll(elsewhere + "/own.db"), "the user's");
+    EXPECT_EQ(readAll(temporary + "/Pixolet-backup-Held12/1"), "a copy");
+}
+
+// A backup ended by SIGTERM takes its copies and its half-written archive with it: the program
+// block has termination signals remove them. A copy of this process (fork) that holds both
+// gets the signal.
+TEST_F(BackupTest, ABackupEndedBySigtermTakesItsCopiesAndItsUnfinishedArchiveWithIt) {
+    make({"SpellIni.ini"});
+    makeRecords(program() + "DB/KeywordsDB.db", "records");
+    const QString temporary = root.path() + "/tmp";
+    const TemporaryFolderAt tmpdir(temporary);
+    writeFile(archive(), "the archive that stood here");
+    const ProgramsTerminationHandling handling;
+
+    const backup::BackupSnapshot snapshot(program());
+    zipfile::Writer writing(archive(), files::Access::OwnerOnly);
+    ASSERT_EQ(filesBelow(temporary).size(), 1);
+    ASSERT_EQ(QDir(root.path() + "/Backups").entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(signalThatEndedACopy(SIGTERM), SIGTERM);
+    EXPECT_EQ(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+    EXPECT_EQ(QDir(root.path() + "/Backups").entryList(QDir::Files | QDir::Hidden),
+              QStringList{"Backup.zip"});
+    EXPECT_EQ(readAll(archive()), "the archive that stood here");
 }
 
 // Names up to the file system's limit of 255 bytes: archives of 229 bytes and more (libzip

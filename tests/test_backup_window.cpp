@@ -313,6 +313,34 @@ TEST_F(BackupWindow, TheBoxAfterABackupNamesWhatItLeftOut) {
     expectOnDatabase(main, 2);
 }
 
+// The copies of the databases are gone by the time the backup says it is done: nothing of them
+// waits in the temporary folder (often memory) while the box stands, nor when the program is
+// ended from there.
+TEST_F(BackupWindow, TheCopiesAreGoneWhenTheBackupSaysItIsDone) {
+    class LookingAtTheTemporaryFolder : public ScriptedDialogs {
+    public:
+        QStringList seen{"<no box>"};
+        void messageAt(const QString& text, QPoint topLeft) override {
+            seen = QDir(QDir::tempPath())
+                       .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            ScriptedDialogs::messageAt(text, topLeft);
+        }
+    } looking;
+    start();
+    const QString temporary = outside.path() + "/tmp";
+    QDir().mkpath(temporary);
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toUtf8());
+    const auto restoreTmpdir = qScopeGuard([&] { qputenv("TMPDIR", tmpdir); });
+    dialogs::install(&looking);
+    BackupForm->LocationLabel->setText(archive());
+    BackupForm->BackupBtn->click();
+    dialogs::install(&dialogs);
+    EXPECT_EQ(looking.texts("message"), QStringList{"Backup completed!"});
+    EXPECT_EQ(looking.seen, QStringList());
+    EXPECT_EQ(entryNames(archive()).value(5), "DB/KeywordsDB.db");
+}
+
 // A location chosen in the dialog is the user's own: a link there is written through, so the
 // archive it leads to is replaced and the link stays.
 TEST_F(BackupWindow, AChosenLocationThatIsALinkIsWrittenThrough) {

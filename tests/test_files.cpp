@@ -13,8 +13,10 @@
 
 #include "platform/errors/errors.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/termination.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/termination.h"
 
 namespace {
 
@@ -332,6 +334,46 @@ TEST_F(AtomicFileTest, CompanionsGoWithTheFileTheyBelongToOnlyWhenItIsReplaced) 
     }
     EXPECT_EQ(readAll(db), "new");
     EXPECT_EQ(readAll(db + "-journal"), "journal");
+}
+
+// What an ordinary end by a signal (SIGTERM, SIGINT, SIGHUP) takes with it: the files of a task
+// under way, registered. Each signal is sent to a copy of this process (fork) that waits; it
+// ends by the signal as before, and what was registered is gone, nothing else.
+TEST(Termination, ASignalRemovesTheRegisteredFilesAndEndsTheProgramAsBefore) {
+    const ProgramsTerminationHandling handling;
+    for (const int sent : ProgramsTerminationHandling::kEndings) {
+        SCOPED_TRACE(sent);
+        QTemporaryDir root;
+        const QString archives = root.filePath("Backups"), copies = root.filePath("copies"),
+                      ended = root.filePath("ended");
+        const QString temporary = ".Backup.zip.pixolet-tmp-AbC123";
+        for (const QString& name : {temporary, temporary + ".Xy12Zz", QString("Backup.zip"),
+                                    QString(".Backup.zip.pixolet-tmp-Other1")})
+            writeFile(archives + '/' + name, "x");
+        writeFile(copies + "/1", "a copy");
+        writeFile(copies + "/2", "another");
+        writeFile(ended + "/kept", "a task that ended");
+        files::RemovedAtTermination archive(archives, temporary);
+        files::RemovedAtTermination folder(copies, QString());
+        { files::RemovedAtTermination over(ended, QString()); }
+
+        EXPECT_EQ(signalThatEndedACopy(sent), sent);
+        QStringList left = QDir(archives).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        EXPECT_EQ(left, (QStringList{".Backup.zip.pixolet-tmp-Other1", "Backup.zip"}));
+        EXPECT_FALSE(QFileInfo::exists(copies));
+        EXPECT_EQ(readAll(ended + "/kept"), "a task that ended");
+    }
+
+    // A signal the user has the program ignore (nohup) stays ignored.
+    struct sigaction saved {};
+    ::sigaction(SIGHUP, nullptr, &saved);
+    ::signal(SIGHUP, SIG_IGN);
+    files::removeOwnFilesAtTermination();
+    struct sigaction now {};
+    ::sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    ::sigaction(SIGHUP, &saved, nullptr);
 }
 
 TEST(AtomicFileNames, TemporaryPattern) {

@@ -48,7 +48,6 @@ QString targetOf(const QString& path, Links links) {
 // folder (a restore) slow in the square of their number. Only files older than an hour go: a
 // temporary file that another run of the program is writing now stays.
 void removeLeftOversIn(const QString& folder) {
-    constexpr qint64 kLeftOverAgeSeconds = 3600;
     static QMutex mutex;
     static QSet<QString> cleaned;
     {
@@ -125,6 +124,7 @@ AtomicFile::AtomicFile(const QString& path, Access access, Links links)
     m_fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0) fail(errno);
     m_temporary = QFile::decodeName(name);
+    m_atTermination.emplace(target.absolutePath(), QFileInfo(m_temporary).fileName());
 }
 
 AtomicFile::~AtomicFile() {
@@ -168,6 +168,7 @@ void AtomicFile::commit() {
     removeCompanions();
     if (::rename(temporary.constData(), target.constData()) != 0) fail(errno);
     m_committed = true;
+    m_atTermination.reset();
 
     // The rename itself reaches the disk with the folder; the file is already in place.
     const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),

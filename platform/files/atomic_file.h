@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "platform/files/termination.h"
+
 namespace files {
 
 enum class Access {
@@ -31,8 +33,9 @@ enum class Links {
 // to disk and the close are checked, and only commit() renames the temporary file over the
 // old one. On any failure, and when the object goes without a commit, the temporary file is
 // removed and the old file stays whole; errors are errors::Error with the path and the
-// system's message ("Unable to write to ..."). The first write into a folder in a run removes
-// the temporary files that interrupted writes of earlier runs left there, and nothing else.
+// system's message ("Unable to write to ..."). A termination signal meanwhile removes it too
+// (see removeOwnFilesAtTermination). The first write into a folder in a run removes the
+// temporary files that interrupted writes of earlier runs left there, and nothing else.
 //
 // The temporary name keeps within the file system's limit on a name (255 bytes) also for the
 // longest names, with room for a library's own temporary file beside it: the part taken from
@@ -77,6 +80,7 @@ private:
     QString m_temporary;  // beside the target
     Access m_access;
     QStringList m_companions;
+    std::optional<RemovedAtTermination> m_atTermination;
     int m_fd = -1;
     bool m_committed = false;
 };
@@ -89,6 +93,10 @@ void writeAtomically(const QString& path, const QByteArray& data, Access access 
 // or the beginning of a long one, ".pixolet-tmp-" and six letters or digits), or one that a
 // library writing by name makes beside it (a dot and six more letters or digits).
 bool isTemporaryName(const QString& name);
+
+// How old a leftover of the program's must be before a later run removes it: a younger one
+// may belong to a task that another run of the program has under way.
+inline constexpr qint64 kLeftOverAgeSeconds = 3600;
 
 // Makes sure folder is a folder of the user's own: created readable by its owner only when it
 // is missing, closed to others when it is open to them. Throws errors::Error ("Unable to use
