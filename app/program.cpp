@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "platform/errors/application.h"
+#include "platform/files/termination.h"
 #include "platform/skin/skin.h"
 #include "platform/widgets/edits.h"
 #include "platform/widgets/window_place.h"
@@ -79,6 +80,9 @@ void EndProgramWhenMainWindowCloses() {
 
 int RunProgram(int argc, char** argv) {
     TApplication app(argc, argv);
+    // Ended by a signal (the session's end, kill), the program still takes its copies and
+    // half-written files with it.
+    files::removeOwnFilesAtTermination();
     ApplyLookAndFeelDefaults();
     app.setQuitOnLastWindowClosed(false);
     CreateForms();

@@ -3,7 +3,8 @@
 //   cmake -S . -B build -G Ninja -DPIXOLET_BENCH=ON && cmake --build build --target backup_bench
 //   build/bench/backup_bench [runs]
 // "backup_bench backup FOLDER ZIP" writes one backup and nothing else, to time the program's
-// backup as a whole process against the zip command from outside.
+// backup as a whole process against the zip command from outside, and prints the message the
+// program would show.
 // "backup_bench restore [ENTRIES [FOLDER]]" restores an archive of that many small databases
 // in the one folder "DB" (10000 unless given) into an empty program folder, and again over
 // them, in a new folder below FOLDER (the build's bench-data unless given; a tmpfs such as
@@ -24,6 +25,7 @@
 #include <zip.h>
 
 #include "bench/make_bench_db.h"
+#include "platform/files/termination.h"
 #include "records/backup_archive.h"
 
 namespace {
@@ -94,9 +96,14 @@ int benchRestore(int entries, const QString& below) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "backup") {
+        // As the program does: a termination signal takes the copies and the half-written
+        // archive with it.
+        files::removeOwnFilesAtTermination();
         try {
-            backup::CreateBackupArchive(QString::fromLocal8Bit(argv[2]) + '/',
-                                        QString::fromLocal8Bit(argv[3]));
+            const backup::BackupSnapshot snapshot(QString::fromLocal8Bit(argv[2]) + '/');
+            snapshot.write(QString::fromLocal8Bit(argv[3]));
+            std::printf("%s\n", qPrintable(backup::backupCompletedMessage(snapshot.leftOut())
+                                               .replace(QLatin1Char('\r'), QLatin1Char('\n'))));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;

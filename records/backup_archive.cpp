@@ -1,11 +1,16 @@
 #include "records/backup_archive.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
+#include <algorithm>
 
 #include "platform/errors/errors.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/temporary_folder.h"
 #include "platform/sql/sql.h"
 #include "platform/zip/zip.h"
 
@@ -16,6 +21,15 @@ namespace {
 constexpr char kSettingsFile[] = "SpellIni.ini";
 const char* const kFixedFiles[] = {kSettingsFile, "en_US.dic",     "en_US.aff",
                                    "User.dic",    "GettyDict.txt", "GettyBlackList.txt"};
+
+// The files SQLite keeps beside a database for unfinished work on it, by the endings of their
+// names.
+const QStringList kDatabaseCompanions = {QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                         QStringLiteral("-shm")};
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 bool isDatabaseName(const QString& name) {
     return name.endsWith(QLatin1String(".db"), Qt::CaseInsensitive);
@@ -36,78 +50,168 @@ bool isBackupFile(const QString& relative) {
     return !relative.contains(QLatin1Char('/')) || isDatabaseFolder(relative);
 }
 
-// The "*.db" files directly in folder (regular files and links to them), by name.
+// The "*.db" names directly in folder, by name: regular files, links, and whatever else bears
+// such a name, for the snapshot to leave out.
 QStringList databasesIn(const QDir& folder) {
     QStringList names;
     for (const QString& name :
-         folder.entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase))
+         folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase))
         if (isDatabaseName(name)) names << name;
     return names;
 }
 
-// Every "*.db" in folder and below it, each folder's files before its subfolders; a folder
-// reached twice through links is listed once.
-void addDatabasesBelow(const QString& folder, const QString& entryPrefix,
-                       std::vector<BackupEntry>& entries, QSet<QString>& seen) {
-    const QDir dir(folder);
-    if (seen.contains(dir.canonicalPath())) return;
-    seen.insert(dir.canonicalPath());
-    for (const QString& name : databasesIn(dir))
-        entries.push_back({entryPrefix + name, dir.filePath(name)});
-    for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                            QDir::Name | QDir::IgnoreCase))
-        addDatabasesBelow(dir.filePath(sub), entryPrefix + sub + '/', entries, seen);
+// Whether path (canonical) is root or lies below it.
+bool isWithin(const QString& path, const QString& root) {
+    if (path == root) return true;
+    return path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+// The walk through "DB" and the folders below it.
+struct DatabaseWalk {
+    QStringList roots;   // canonical: the program folder, the folder "DB" leads to
+    QSet<QString> seen;  // canonical: the folders walked
+    std::vector<BackupEntry>& entries;
+    std::vector<LeftOut>* leftOut;
+
+    // Every "*.db" in folder and below it, each folder's files before its subfolders.
+    void addBelow(const QString& folder, const QString& entryPrefix) {
+        const QDir dir(folder);
+        const QString real = dir.canonicalPath();
+        if (real.isEmpty() || seen.contains(real)) return;
+        seen.insert(real);
+        for (const QString& name : databasesIn(dir))
+            entries.push_back({entryPrefix + name, dir.filePath(name)});
+        for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                                                QDir::Name | QDir::IgnoreCase)) {
+            const QFileInfo info(dir.filePath(sub));
+            // The listing of folders also holds links to devices and pipes.
+            if (!info.isDir()) continue;
+            if (info.isSymLink() && !leadsInside(info.canonicalFilePath())) {
+                if (leftOut)
+                    leftOut->push_back(
+                        {entryPrefix + sub, QStringLiteral("A link to a folder outside the program "
+                                                           "folder")});
+                continue;
+            }
+            addBelow(info.filePath(), entryPrefix + sub + QLatin1Char('/'));
+        }
+    }
+
+    bool leadsInside(const QString& real) const {
+        return std::any_of(roots.begin(), roots.end(),
+                           [&](const QString& root) { return isWithin(real, root); });
+    }
+};
+
+// Whether path is (or leads to) a regular file.
+bool isRegularFile(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Why SQLite could not read the database at path without waiting: a file beside it for
+// unfinished work (beside the file a link leads to, where SQLite looks) that is no regular
+// file, such as a pipe. Empty when there is none.
+QString companionNotRegular(const QString& path) {
+    const QString real = QFileInfo(path).canonicalFilePath();
+    for (const QString& ending : kDatabaseCompanions) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(real + ending).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return QStringLiteral("%1 beside it is not a regular file")
+                .arg(QFileInfo(real + ending).fileName());
+    }
+    return {};
 }
 
 }  // namespace
 
-std::vector<BackupEntry> backupEntries(const QString& sourceFolder) {
+std::vector<BackupEntry> backupEntries(const QString& sourceFolder, std::vector<LeftOut>* leftOut) {
     std::vector<BackupEntry> entries;
     const QDir folder(sourceFolder);
     for (const char* name : kFixedFiles) {
         const QString path = folder.filePath(QLatin1String(name));
-        if (QFileInfo(path).isFile()) entries.push_back({QLatin1String(name), path});
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink()) entries.push_back({QLatin1String(name), path});
     }
     for (const QString& name : databasesIn(folder))
         entries.push_back({name, folder.filePath(name)});
     const QString db = folder.filePath(QStringLiteral("DB"));
     if (QFileInfo(db).isDir()) {
-        QSet<QString> seen;
-        addDatabasesBelow(db, QStringLiteral("DB/"), entries, seen);
+        DatabaseWalk walk{{folder.canonicalPath(), QDir(db).canonicalPath()}, {}, entries, leftOut};
+        walk.addBelow(db, QStringLiteral("DB/"));
     }
     return entries;
 }
 
 BackupSnapshot::BackupSnapshot(const QString& sourceFolder)
-    : m_copies(std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                               QStringLiteral("/Pixolet-backup-XXXXXX"))),
-      m_entries(backupEntries(sourceFolder)) {
-    if (!m_copies->isValid())
-        throw errors::Error(
-            QStringLiteral("Unable to make a temporary folder in %1: %2")
-                .arg(QDir::toNativeSeparators(QDir::tempPath()), m_copies->errorString()));
+    : m_copies(std::make_unique<files::TemporaryFolder>(QStringLiteral("Pixolet-backup-"))) {
     int copied = 0;
-    for (BackupEntry& entry : m_entries) {
-        if (!sql::isDatabaseFile(entry.source)) continue;
-        const QString copy = m_copies->filePath(
-            QStringLiteral("%1-%2").arg(++copied).arg(QFileInfo(entry.source).fileName()));
+    for (const BackupEntry& entry : backupEntries(sourceFolder, &m_leftOut)) {
+        // The file's kind is asked of the open descriptor, and what is archived read from it:
+        // nothing can be swapped in between, and a pipe is never waited on.
+        auto file = std::make_unique<QFile>();
+        QString why;
+        if (!files::openRegularFile(*file, entry.source, &why)) {
+            if (isRegularFile(entry.source))
+                throw errors::Error(
+                    QStringLiteral("Unable to read %1: %2").arg(native(entry.source), why));
+            m_leftOut.push_back({entry.name, why});
+            continue;
+        }
+        if (!sql::isDatabaseFile(*file)) {
+            // Read into the archive from this descriptor, as much as it holds now.
+            m_sizes.push_back(file->size());
+            m_files.push_back(std::move(file));
+            m_entries.push_back(entry);
+            continue;
+        }
+        file->close();
+        if (const QString companion = companionNotRegular(entry.source); !companion.isEmpty()) {
+            m_leftOut.push_back({entry.name, companion});
+            continue;
+        }
+        const QString copy = m_copies->filePath(QString::number(++copied));
         try {
             sql::copyDatabase(entry.source, copy);
         } catch (const errors::Error& e) {
             throw errors::Error(QStringLiteral("%1 could not be copied: %2")
-                                    .arg(QDir::toNativeSeparators(entry.source), e.message()));
+                                    .arg(native(entry.source), e.message()));
         }
-        entry.source = copy;
+        m_files.push_back(nullptr);
+        m_sizes.push_back(0);
+        m_entries.push_back({entry.name, copy});
     }
+    std::stable_sort(m_leftOut.begin(), m_leftOut.end(), [](const LeftOut& a, const LeftOut& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
 }
 
 BackupSnapshot::~BackupSnapshot() = default;
 
 void BackupSnapshot::write(const QString& zipFileName) const {
-    // The settings file holds the user's API key.
-    zipfile::Writer archive(zipFileName, files::Access::OwnerOnly);
-    for (const BackupEntry& entry : m_entries) archive.addFile(entry.source, entry.name);
+    // The settings file holds the user's API key; the path is the user's choice, so a link
+    // there is the user's own.
+    zipfile::Writer archive(zipFileName, files::Access::OwnerOnly, files::Links::Follow);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const BackupEntry& entry = m_entries[i];
+        if (m_files[i])
+            archive.addOpenFile(*m_files[i], m_sizes[i], entry.source, entry.name);
+        else
+            archive.addFile(entry.source, entry.name);
+    }
     archive.commit();
+}
+
+QString backupCompletedMessage(const std::vector<LeftOut>& leftOut) {
+    constexpr size_t kNamed = 10;
+    QString message = QStringLiteral("Backup completed!");
+    if (leftOut.empty()) return message;
+    message += QStringLiteral("\rLeft out of the archive:");
+    for (size_t i = 0; i < std::min(leftOut.size(), kNamed); ++i)
+        message += QStringLiteral("\r%1: %2").arg(native(leftOut[i].name), leftOut[i].why);
+    if (leftOut.size() > kNamed)
+        message += QStringLiteral("\rand %1 more").arg(leftOut.size() - kNamed);
+    return message;
 }
 
 void CreateBackupArchive(const QString& sourceFolder, const QString& zipFileName) {
@@ -139,11 +243,14 @@ RestoreResult ExtractBackupArchive(const QString& zipFileName, const QString& pr
                                          QDir::toNativeSeparators(parent)));
         if (folder) continue;
         // Every other write of the settings file keeps it to its owner: it holds the API key.
-        // A link in the program folder is the user's own and stays.
+        // A link in the program folder is the user's own and stays. A database's journals are
+        // the unfinished work of the file replaced, which SQLite would otherwise play into the
+        // restored one: they go with it.
         archive.extract(i, target,
                         relative == QLatin1String(kSettingsFile) ? files::Access::OwnerOnly
                                                                  : files::Access::Normal,
-                        files::Links::Follow);
+                        files::Links::Follow,
+                        isDatabaseName(relative) ? kDatabaseCompanions : QStringList());
         ++result.extracted;
     }
     return result;

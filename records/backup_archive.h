@@ -4,7 +4,11 @@
 #include <memory>
 #include <vector>
 
-class QTemporaryDir;
+class QFile;
+
+namespace files {
+class TemporaryFolder;
+}
 
 // The archive work of the Backup and Restore window: what a backup holds and in which order,
 // writing it, and extracting an archive into the program folder. The window itself does
@@ -12,15 +16,17 @@ class QTemporaryDir;
 //
 // Backup ("Backup"):
 //   1. LocationLabel "..." -> "Please choose backup location first", stop.
-//   2. BackupSnapshot(AppPath): the databases copied whole. An error ends the backup here
-//      ("The backup was not made: ..." to the default handler); nothing was closed.
+//   2. BackupSnapshot(AppPath): the files copied, the databases whole. An error ends the
+//      backup here ("The backup was not made: ..." to the default handler); nothing was
+//      closed.
 //   3. DM->FDQuery1's bound controls disabled, FDConnection1 disconnected, FDQuery1 and
 //      FDQueryGroups closed.
-//   4. The snapshot written to LocationLabel's caption, its error kept for step 6.
+//   4. The snapshot written to LocationLabel's caption (through a link there: the path is
+//      the user's choice), its error kept for step 6; the copies go.
 //   5. Always (a closing step, errors::finally): FDQuery1 on "Select * FROM
 //      tblTags" opened, FDQueryGroups opened, FDConnection1 connected, controls enabled.
-//   6. On success "Backup completed!"; otherwise "The backup was not made: ..." to the
-//      default handler.
+//   6. On success backupCompletedMessage ("Backup completed!", and what was left out);
+//      otherwise "The backup was not made: ..." to the default handler.
 //
 // Restore ("Restore"), once RestoreDialog1 gave an archive:
 //   1. FDQuery1 and FDQueryGroups closed, FDConnection1 disconnected.
@@ -47,21 +53,38 @@ struct BackupEntry {
     QString source;
 };
 
+// A file or folder of the program folder that a backup leaves out, and why.
+struct LeftOut {
+    QString name;  // as its entry would be named ("DB/rand.db", "DB/root")
+    QString why;   // "Not a regular file", "A link to a folder outside the program folder", ...
+};
+
 // What a backup of sourceFolder (the program folder, ending with a separator) holds, in the
 // archive's order: the settings file, the dictionaries and the Getty word lists that exist;
 // then every "*.db" directly in the folder; then every "*.db" of its "DB" folder and of all
 // folders below it ("DB/Archive/Old.db"), each folder's files before its subfolders, names
-// in the order of the listing (by name, letter case aside).
-std::vector<BackupEntry> backupEntries(const QString& sourceFolder);
+// in the order of the listing (by name, letter case aside). Whatever bears such a name is
+// listed, also a pipe or a device; BackupSnapshot leaves out what is no regular file.
+// "DB" is followed wherever it leads (the user may keep it on another disk); below it every
+// folder is walked once, also when links lead to it again, and a link to a folder outside the
+// program folder and outside the folder "DB" leads to is not followed but added to leftOut
+// (when given).
+std::vector<BackupEntry> backupEntries(const QString& sourceFolder,
+                                       std::vector<LeftOut>* leftOut = nullptr);
 
-// The files of a backup of sourceFolder, taken now: backupEntries(sourceFolder), where every
-// SQLite database among them is read from a consistent copy made with SQLite's online backup
-// and checked, so that another program writing a database meanwhile cannot put a half-written
-// file into the archive. The copies lie in a temporary folder of the program's own
-// ("Pixolet-backup-XXXXXX" in the system's temporary folder), which goes with the object.
-// A database that cannot be copied whole (another program's write lock, a damaged file)
-// throws errors::Error naming it; nothing is left behind. Files that are no SQLite database
-// are taken as they are.
+// The files of a backup of sourceFolder, taken now: backupEntries(sourceFolder). Every file is
+// opened without waiting on a pipe and read only when its open descriptor shows a regular
+// file; anything else (a device, a pipe, a link that leads nowhere) is left out and named in
+// leftOut(), as is a database beside which SQLite would have to read a journal that is no
+// regular file. A regular file that cannot be opened throws errors::Error naming it.
+//
+// Every SQLite database is copied with SQLite's online backup and checked, so that another
+// program writing a database meanwhile cannot put a half-written file into the archive. The
+// copies lie in a temporary folder of the program's own ("Pixolet-backup-XXXXXX" in the
+// system's temporary folder, see files::TemporaryFolder), which goes with the object. A
+// database that cannot be copied whole (another program's write lock, a damaged file)
+// throws errors::Error naming it; nothing is left behind. Other files stay open and go into
+// the archive from their descriptors, as many bytes as they held when they were opened.
 class BackupSnapshot {
 public:
     explicit BackupSnapshot(const QString& sourceFolder);
@@ -69,19 +92,31 @@ public:
     BackupSnapshot(const BackupSnapshot&) = delete;
     BackupSnapshot& operator=(const BackupSnapshot&) = delete;
 
-    // Entry names as backupEntries gives them, the sources of the databases their copies.
+    // Entry names as backupEntries gives them (without what was left out), the sources of
+    // the databases their copies.
     const std::vector<BackupEntry>& entries() const { return m_entries; }
+
+    // What the backup leaves out, by name.
+    const std::vector<LeftOut>& leftOut() const { return m_leftOut; }
 
     // Writes the archive zipFileName with the entries, every entry deflated, readable by its
     // owner only (it holds the settings file with the API key). An archive that stood under
     // the name is replaced once the new one is whole, and kept when writing fails
-    // (errors::Error).
+    // (errors::Error); a link there is written through, since the user chose the path.
     void write(const QString& zipFileName) const;
 
 private:
-    std::unique_ptr<QTemporaryDir> m_copies;
+    std::unique_ptr<files::TemporaryFolder> m_copies;
     std::vector<BackupEntry> m_entries;
+    // For each entry that is no database: the file as it was checked, and its size then.
+    std::vector<std::unique_ptr<QFile>> m_files;
+    std::vector<qint64> m_sizes;
+    std::vector<LeftOut> m_leftOut;
 };
+
+// The box after a backup: "Backup completed!", and when the backup left something out, a line
+// for each (the first ten, then how many more): its name and why.
+QString backupCompletedMessage(const std::vector<LeftOut>& leftOut);
 
 // BackupSnapshot(sourceFolder).write(zipFileName).
 void CreateBackupArchive(const QString& sourceFolder, const QString& zipFileName);
@@ -94,14 +129,17 @@ struct RestoreResult {
 // Extracts the files of a backup from zipFileName into programFolder (ending with a
 // separator) at their stored paths ("\" counts as "/"), in archive order, creating folders
 // and replacing files; each file goes into a temporary file first and replaces the old one
-// only once it is whole. Restored are exactly the kinds of files a backup holds: the six
-// fixed files, "*.db" directly in the folder and "*.db" in "DB" and below it (and folder
-// entries of "DB" and below). Every other entry is refused and counted: other files (the
-// executable, scripts, "-journal" files), entries that would leave the folder (a ".." part,
-// an absolute path, a drive letter), links and devices. The placeholder's entry is passed
-// over. The settings file is restored readable by its owner only. A damaged archive, an
-// entry larger than the free disk space or one that cannot be written stops the extraction
-// there with errors::Error; the files extracted before it stay replaced.
+// only once it is whole. A database replaced takes its "-journal", "-wal" and "-shm" with it
+// (an archive never holds them), since SQLite would play them into the restored file: the
+// file opened afterwards is exactly the archive's. They stay when the database is not
+// replaced. Restored are exactly the kinds of files a backup holds: the six fixed files,
+// "*.db" directly in the folder and "*.db" in "DB" and below it (and folder entries of "DB"
+// and below). Every other entry is refused and counted: other files (the executable,
+// scripts, "-journal" files), entries that would leave the folder (a ".." part, an absolute
+// path, a drive letter), links and devices. The placeholder's entry is passed over. The
+// settings file is restored readable by its owner only. A damaged archive, an entry larger
+// than the free disk space or one that cannot be written stops the extraction there with
+// errors::Error; the files extracted before it stay replaced.
 RestoreResult ExtractBackupArchive(const QString& zipFileName, const QString& programFolder);
 
 // The box after a restore: "Extraction completed successfully!\rPlease choose database you

@@ -9,6 +9,7 @@
 #include <QShowEvent>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/appfolder/appfolder.h"
 #include "platform/dialogs/dialogs.h"
@@ -138,11 +139,13 @@ void TBackupForm::BackupBtnClick() {
         return;
     }
     RecordStore& store = DM->records();
-    // The databases are copied first, each one whole: when one cannot be (another program
-    // holds a write lock on it, it is damaged), nothing was closed and the grid stays as it
-    // is. The archive is then written from the copies.
-    const auto snapshot = notMadeOnError(
+    // The databases are copied first, each one whole, and the other files opened: when one
+    // cannot be (another program holds a write lock on it, it is damaged), nothing was closed
+    // and the grid stays as it is. The archive is then written from them; the copies go
+    // before the message.
+    auto snapshot = notMadeOnError(
         [] { return std::make_unique<backup::BackupSnapshot>(appfolder::programFolder()); });
+    const std::vector<backup::LeftOut> leftOut = snapshot->leftOut();
     {
         // The database file is closed while the archive is written, and opened again
         // afterwards, also when the archive could not be written; the grid then shows the
@@ -159,7 +162,8 @@ void TBackupForm::BackupBtnClick() {
         });
         notMadeOnError([&] { snapshot->write(LocationLabel->text()); });
     }
-    dialogs::get().messageAt(QStringLiteral("Backup completed!"), at);
+    snapshot.reset();
+    dialogs::get().messageAt(backup::backupCompletedMessage(leftOut), at);
 }
 
 void TBackupForm::OpenPlaceholder() {

@@ -42,7 +42,7 @@ QByteArray rewrite(const QByteArray& rtf) {
 }
 
 void writeFile(const QString& path, const QByteArray& rtf) {
-    files::writeAtomically(path, rewrite(rtf));
+    files::writeAtomically(path, rewrite(rtf), files::Access::Normal, files::Links::Follow);
 }
 
 }  // namespace rtfexport

@@ -20,8 +20,9 @@ inline constexpr const char* kFolderName = "Keywords";
 QByteArray rewrite(const QByteArray& rtf);
 
 // Writes the rewritten RTF into path, whole or not at all: through a temporary file beside it
-// that replaces the file only once every byte is on disk. Throws errors::Error with the
-// system's message when the file cannot be written.
+// that replaces the file only once every byte is on disk. The path is the user's choice: a
+// link there is written through (the file it leads to is replaced, the link stays). Throws
+// errors::Error with the system's message when the file cannot be written.
 void writeFile(const QString& path, const QByteArray& rtf);
 
 }  // namespace rtfexport

@@ -1,13 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -19,7 +23,10 @@
 #include "platform/zip/zip.h"
 #include "records/backup_archive.h"
 #include "tests/support/archives.h"
+#include "tests/support/fifo.h"
+#include "tests/support/qt_print.h"
 #include "tests/support/small_tmpfs.h"
+#include "tests/support/termination.h"
 
 namespace {
 
@@ -39,6 +46,103 @@ QByteArray randomBytes(int size) {
     for (char& c : bytes) c = static_cast<char>(generator.bounded(256));
     return bytes;
 }
+
+void execute(sqlite3* db, const char* statements) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+}
+
+// The first column of every row of statement on the database file, or the engine's error.
+QStringList query(const QString& file, const char* statement) {
+    sqlite3* db = nullptr;
+    QStringList rows;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, statement, -1, &stmt, nullptr) == SQLITE_OK) {
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        if (rc != SQLITE_DONE) rows << "error: " + QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        rows << "error: " + QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+// A database of 300 records of one title, in pages of 4096 bytes.
+void makeRecords(const QString& file, const char* title) {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    execute(db,
+            "PRAGMA page_size = 4096; CREATE TABLE tblTags (ID INTEGER PRIMARY KEY, Title TEXT, "
+            "AllKeys BLOB)");
+    const QByteArray insert =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 300) INSERT INTO tblTags (Title, AllKeys) SELECT '" +
+        QByteArray(title) + "', zeroblob(200) FROM n";
+    execute(db, insert.constData());
+    sqlite3_close(db);
+}
+
+const QStringList kJournalEndings = {"-journal", "-wal", "-shm"};
+
+// The files beside a database that hold unfinished work on it, by name.
+QStringList journalsOf(const QString& database) {
+    QStringList found;
+    for (const QString& ending : kJournalEndings)
+        if (QFileInfo::exists(database + ending)) found << QFileInfo(database + ending).fileName();
+    return found;
+}
+
+// What a writer of database killed in the middle leaves: the file part-way through a
+// transaction beside a hot rollback journal, or committed records only in the write-ahead log.
+void leaveAsAKilledWriterWould(const QString& database, bool writeAheadLog) {
+    for (const QString& name : QStringList{""} + kJournalEndings) QFile::remove(database + name);
+    makeRecords(database, "old");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database).constData(), &db), SQLITE_OK);
+    if (writeAheadLog)
+        execute(db,
+                "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; UPDATE tblTags SET "
+                "Title = 'in the log'");
+    else  // a small page cache: the changed pages go into the file before the commit
+        execute(db,
+                "PRAGMA cache_size = 10; BEGIN; UPDATE tblTags SET Title = 'changed', AllKeys = "
+                "randomblob(900)");
+    QMap<QString, QByteArray> left;
+    for (const QString& name : QStringList{""} + kJournalEndings)
+        if (QFileInfo::exists(database + name)) left[database + name] = readAll(database + name);
+    if (!writeAheadLog) execute(db, "ROLLBACK");
+    sqlite3_close(db);
+    for (auto it = left.begin(); it != left.end(); ++it) writeFile(it.key(), it.value());
+}
+
+// Makes a folder's (or a link's own) time of change a day ago.
+void age(const QString& path) {
+    const struct timespec times[2] = {{::time(nullptr) - 86400, 0}, {::time(nullptr) - 86400, 0}};
+    ASSERT_EQ(
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0)
+        << path.toStdString();
+}
+
+// Points the system's temporary folder at folder while it lives.
+class TemporaryFolderAt {
+public:
+    explicit TemporaryFolderAt(const QString& folder) : m_saved(qgetenv("TMPDIR")) {
+        QDir().mkpath(folder);
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TemporaryFolderAt() { qputenv("TMPDIR", m_saved); }
+
+private:
+    QByteArray m_saved;
+};
 
 class BackupTest : public ::testing::Test {
 protected:
@@ -280,6 +384,244 @@ TEST_F(BackupTest, RestoreRefusesEntriesThatLeaveTheProgramFolder) {
               "Extraction completed successfully!\r10 entries of the archive were not extracted: "
               "a restore puts back only the settings, the dictionaries, the Getty word lists and "
               "the databases of the program folder.\rPlease choose database you want to open...");
+}
+
+// A restore that replaces a database takes the journals of the file it replaces with it: a
+// hot rollback journal (a writer killed in the middle of a transaction) or a write-ahead log
+// would otherwise be played into the restored file the next time it is opened. Where the
+// database is not replaced (its entry is damaged), the old file keeps them, and SQLite still
+// finishes the old file's work with them.
+TEST_F(BackupTest, ARestoredDatabaseTakesTheJournalsOfTheOldFileWithIt) {
+    make({});
+    const QString database = program() + "DB/Other.db";
+    const QString archived = root.path() + "/archived.db";
+    makeRecords(archived, "archived");
+    writeRawArchive(archive(), {{"DB/Other.db", readAll(archived)}});
+    const QString damaged = root.path() + "/Backups/damaged.zip";
+    QByteArray bytes = readAll(archive());
+    const qsizetype data = bytes.indexOf("DB/Other.db") + 40;
+    for (qsizetype i = data; i < data + 200; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+    writeFile(damaged, bytes);
+
+    for (const bool writeAheadLog : {false, true}) {
+        SCOPED_TRACE(writeAheadLog ? "a write-ahead log" : "a hot rollback journal");
+        leaveAsAKilledWriterWould(database, writeAheadLog);
+        const QStringList journals = journalsOf(database);
+        ASSERT_FALSE(journals.isEmpty());
+
+        EXPECT_TRUE(restoreError(damaged, program()).startsWith("Unable to extract"));
+        EXPECT_EQ(journalsOf(database), journals);
+
+        const backup::RestoreResult result = backup::ExtractBackupArchive(archive(), program());
+        EXPECT_EQ(result.extracted, 1);
+        EXPECT_EQ(filesBelow(program() + "DB"), QStringList{"Other.db"});
+        EXPECT_EQ(readAll(database), readAll(archived));
+        EXPECT_EQ(query(database, "PRAGMA integrity_check"), QStringList{"ok"});
+        EXPECT_EQ(query(database, "SELECT DISTINCT Title FROM tblTags"), QStringList{"archived"});
+    }
+    // The old file with its journal, as the damaged archive left it, still reads whole.
+    leaveAsAKilledWriterWould(database, false);
+    restoreError(damaged, program());
+    EXPECT_EQ(query(database, "SELECT DISTINCT Title FROM tblTags"), QStringList{"old"});
+}
+
+// A backup reads regular files only, each one asked of its open descriptor and opened without
+// waiting: a link to a device or to a pipe, a pipe, a link that leads nowhere and a database
+// whose journal is a pipe are left out and named, and the backup ends. Below "DB" no folder is
+// walked twice (a link back up), and a link to a folder outside the program folder is not
+// followed, while one to a folder of the program folder is.
+TEST_F(BackupTest, ABackupReadsRegularFilesOnlyAndStaysInTheProgramFolder) {
+    make({"SpellIni.ini", "Kept/k.db", "DB/Sub/x.db"});
+    makeRecords(program() + "DB/KeywordsDB.db", "records");
+    makeRecords(program() + "DB/journalled.db", "records");
+    const QString outside = root.path() + "/outside";
+    writeFile(outside + "/escaped.db", "not the program's");
+    const QStringList fifos{outside + "/fifo", program() + "DB/fifo.db",
+                            program() + "DB/journalled.db-journal"};
+    for (const QString& fifo : fifos) ASSERT_TRUE(makeFifo(fifo));
+    const struct {
+        const char* link;
+        QString to;
+    } links[] = {{"User.dic", "/dev/zero"},
+                 {"DB/rand.db", "/dev/urandom"},
+                 {"DB/pipe.db", outside + "/fifo"},
+                 {"DB/gone.db", outside + "/missing.db"},
+                 {"DB/root", "/"},
+                 {"DB/Outside", outside},
+                 {"DB/Sub/loop", ".."},
+                 {"DB/Kept", "../Kept"}};
+    for (const auto& l : links)
+        ASSERT_EQ(::symlink(QFile::encodeName(l.to).constData(),
+                            QFile::encodeName(program() + l.link).constData()),
+                  0)
+            << l.link;
+
+    // Should a device be read without end, a file-size limit ends the write.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved;
+    limit.rlim_cur = 64 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    QString error;
+    std::vector<backup::LeftOut> leftOut;
+    const bool finished = finishesWithoutWaitingOn(fifos, [&] {
+        try {
+            const backup::BackupSnapshot snapshot(program());
+            leftOut = snapshot.leftOut();
+            snapshot.write(archive());
+        } catch (const errors::Error& e) {
+            error = e.message();
+        }
+    });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(entryNames(archive()),
+              (QStringList{"SpellIni.ini", "DB/KeywordsDB.db", "DB/Kept/k.db", "DB/Sub/x.db"}));
+    const QString outsideLink = "A link to a folder outside the program folder";
+    const QString notRegular = "Not a regular file";
+    std::vector<std::pair<QString, QString>> named;
+    for (const backup::LeftOut& l : leftOut) named.emplace_back(l.name, l.why);
+    EXPECT_EQ(named, (std::vector<std::pair<QString, QString>>{
+                         {"DB/fifo.db", notRegular},
+                         {"DB/gone.db", "No such file or directory"},
+                         {"DB/journalled.db",
+                          "journalled.db-journal beside it is not a regular "
+                          "file"},
+                         {"DB/Outside", outsideLink},
+                         {"DB/pipe.db", notRegular},
+                         {"DB/rand.db", notRegular},
+                         {"DB/root", outsideLink},
+                         {"User.dic", notRegular}}));
+    EXPECT_EQ(backup::backupCompletedMessage(leftOut),
+              "Backup completed!\rLeft out of the archive:\rDB/fifo.db: Not a regular file\r"
+              "DB/gone.db: No such file or directory\rDB/journalled.db: journalled.db-journal "
+              "beside it is not a regular file\rDB/Outside: " +
+                  outsideLink +
+                  "\rDB/pipe.db: Not a regular file\rDB/rand.db: Not a regular file\rDB/root: " +
+                  outsideLink + "\rUser.dic: Not a regular file");
+}
+
+TEST(BackupMessage, NamesWhatTheBackupLeftOut) {
+    EXPECT_EQ(backup::backupCompletedMessage({}), "Backup completed!");
+    std::vector<backup::LeftOut> many;
+    for (int i = 0; i < 12; ++i) many.push_back({QStringLiteral("DB/%1.db").arg(i), "why"});
+    const QStringList lines = backup::backupCompletedMessage(many).split('\r');
+    EXPECT_EQ(lines.size(), 2 + 10 + 1);
+    EXPECT_EQ(lines.value(2), "DB/0.db: why");
+    EXPECT_EQ(lines.value(11), "DB/9.db: why");
+    EXPECT_EQ(lines.last(), "and 2 more");
+}
+
+// The copies that killed backups left in the temporary folder: the next backup removes the
+// user's own that are older than an hour. A folder that another run holds, a younger one, a
+// link, another user's folder and whatever else begins with the name stay.
+TEST_F(BackupTest, TheNextBackupRemovesTheCopiesThatKilledBackupsLeft) {
+    make({"SpellIni.ini"});
+    makeRecords(program() + "DB/KeywordsDB.db", "records");
+    const QString temporary = root.path() + "/tmp";
+    const TemporaryFolderAt tmpdir(temporary);
+    const auto copies = [&](const QString& name) {
+        const QString folder = temporary + '/' + name;
+        writeFile(folder + "/1", "a copy");
+        writeFile(folder + "/2-KeywordsDB.db", "a copy of an older run");
+        return folder;
+    };
+    const QString elsewhere = root.path() + "/elsewhere";
+    writeFile(elsewhere + "/own.db", "the user's");
+    const QStringList stay{"Pixolet-backup-New123",  "Pixolet-backup-Held12",
+                           "Pixolet-backup-Link12",  "Pixolet-backup-notes",
+                           "Pixolet-backup-Old1234", "Pixolet-backup-File12"};
+    age(copies("Pixolet-backup-Old123"));
+    age(copies("Pixolet-backup-aB9xY2"));
+    copies("Pixolet-backup-New123");
+    age(copies("Pixolet-backup-Held12"));
+    age(copies("Pixolet-backup-notes"));
+    age(copies("Pixolet-backup-Old1234"));
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(),
+                        QFile::encodeName(temporary + "/Pixolet-backup-Link12").constData()),
+              0);
+    age(temporary + "/Pixolet-backup-Link12");
+    writeOldFile(temporary + "/Pixolet-backup-File12", "a file");
+    QStringList expected = stay;
+    if (::geteuid() == 0) {  // only root can give a folder away
+        const QString theirs = copies("Pixolet-backup-Their1");
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+        age(theirs);
+        expected << "Pixolet-backup-Their1";
+    }
+    // Another run's backup under way holds its folder.
+    const int held = ::open(QFile::encodeName(temporary + "/Pixolet-backup-Held12").constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    backup::CreateBackupArchive(program(), archive());
+    ::close(held);
+    EXPECT_EQ(entryNames(archive()), (QStringList{"SpellIni.ini", "DB/KeywordsDB.db"}));
+    QStringList left = QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                 QDir::Hidden | QDir::System);
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(readAll(elsewhere + "/own.db"), "the user's");
+    EXPECT_EQ(readAll(temporary + "/Pixolet-backup-Held12/1"), "a copy");
+}
+
+// A backup ended by SIGTERM takes its copies and its half-written archive with it: the program
+// block has termination signals remove them. A copy of this process (fork) that holds both
+// gets the signal.
+TEST_F(BackupTest, ABackupEndedBySigtermTakesItsCopiesAndItsUnfinishedArchiveWithIt) {
+    make({"SpellIni.ini"});
+    makeRecords(program() + "DB/KeywordsDB.db", "records");
+    const QString temporary = root.path() + "/tmp";
+    const TemporaryFolderAt tmpdir(temporary);
+    writeFile(archive(), "the archive that stood here");
+    const ProgramsTerminationHandling handling;
+
+    const backup::BackupSnapshot snapshot(program());
+    zipfile::Writer writing(archive(), files::Access::OwnerOnly);
+    ASSERT_EQ(filesBelow(temporary).size(), 1);
+    ASSERT_EQ(QDir(root.path() + "/Backups").entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(signalThatEndedACopy(SIGTERM), SIGTERM);
+    EXPECT_EQ(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+    EXPECT_EQ(QDir(root.path() + "/Backups").entryList(QDir::Files | QDir::Hidden),
+              QStringList{"Backup.zip"});
+    EXPECT_EQ(readAll(archive()), "the archive that stood here");
+}
+
+// Names up to the file system's limit of 255 bytes: archives of 229 bytes and more (libzip
+// writes a temporary file of its own beside ours) and a database of a long name, backed up and
+// restored.
+TEST_F(BackupTest, LongNamesOfArchivesAndDatabases) {
+    // SQLite reads a database of such a name, but cannot make its journal beside it.
+    const QString database = "DB/" + QString(251, 'd') + ".db";
+    make({"SpellIni.ini"});
+    makeRecords(program() + "DB/short.db", "records");
+    ASSERT_TRUE(QFile::rename(program() + "DB/short.db", program() + database));
+    for (const int length : {229, 240, 255}) {
+        SCOPED_TRACE(length);
+        const QString zip = root.path() + "/Backups/" + QString(length - 4, 'z') + ".zip";
+        QString error;
+        try {
+            backup::CreateBackupArchive(program(), zip);
+        } catch (const errors::Error& e) {
+            error = e.message();
+        }
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(entryNames(zip), (QStringList{"SpellIni.ini", database}));
+        EXPECT_EQ(QDir(root.path() + "/Backups").entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(zip).fileName()});
+        const QString other = root.path() + "/Other/";
+        EXPECT_EQ(restoreError(zip, other), "");
+        EXPECT_EQ(query(other + database, "SELECT count(*) FROM tblTags"), QStringList{"300"});
+        QDir(other).removeRecursively();
+        QFile::remove(zip);
+    }
 }
 
 // A backup holds the six fixed files and the databases beside the program and below "DB":

@@ -294,6 +294,71 @@ TEST_F(BackupWindow, ABackupWhileAnotherProgramWritesTheDatabase) {
     }
 }
 
+// What a backup leaves out is named in its box: a link to a device, and a link to a folder
+// outside the program folder, whose databases stay out of the archive.
+TEST_F(BackupWindow, TheBoxAfterABackupNamesWhatItLeftOut) {
+    start();
+    writeFile(outside.path() + "/Elsewhere/foreign.db", "another program's");
+    ASSERT_TRUE(QFile::link("/dev/null", path("DB/null.db")));
+    ASSERT_TRUE(QFile::link(outside.path() + "/Elsewhere", path("DB/Elsewhere")));
+    chooseLocation(archive());
+    BackupForm->BackupBtn->click();
+    EXPECT_EQ(dialogs.texts("message"),
+              QStringList{"Backup completed!\rLeft out of the archive:\rDB/Elsewhere: A link to "
+                          "a folder outside the program folder\rDB/null.db: Not a regular file"});
+    EXPECT_EQ(dialogs.lastPlacedAt, messagePoint());
+    EXPECT_EQ(entryNames(archive()),
+              (QStringList{"SpellIni.ini", "en_US.dic", "en_US.aff", "User.dic", "GettyDict.txt",
+                           "DB/KeywordsDB.db"}));
+    expectOnDatabase(main, 2);
+}
+
+// The copies of the databases are gone by the time the backup says it is done: nothing of them
+// waits in the temporary folder (often memory) while the box stands, nor when the program is
+// ended from there.
+TEST_F(BackupWindow, TheCopiesAreGoneWhenTheBackupSaysItIsDone) {
+    class LookingAtTheTemporaryFolder : public ScriptedDialogs {
+    public:
+        QStringList seen{"<no box>"};
+        void messageAt(const QString& text, QPoint topLeft) override {
+            seen = QDir(QDir::tempPath())
+                       .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            ScriptedDialogs::messageAt(text, topLeft);
+        }
+    } looking;
+    start();
+    const QString temporary = outside.path() + "/tmp";
+    QDir().mkpath(temporary);
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toUtf8());
+    const auto restoreTmpdir = qScopeGuard([&] { qputenv("TMPDIR", tmpdir); });
+    dialogs::install(&looking);
+    BackupForm->LocationLabel->setText(archive());
+    BackupForm->BackupBtn->click();
+    dialogs::install(&dialogs);
+    EXPECT_EQ(looking.texts("message"), QStringList{"Backup completed!"});
+    EXPECT_EQ(looking.seen, QStringList());
+    EXPECT_EQ(entryNames(archive()).value(5), "DB/KeywordsDB.db");
+}
+
+// A location chosen in the dialog is the user's own: a link there is written through, so the
+// archive it leads to is replaced and the link stays.
+TEST_F(BackupWindow, AChosenLocationThatIsALinkIsWrittenThrough) {
+    start();
+    const QString drive = outside.path() + "/Drive/Backup.zip";
+    writeFile(drive, "an older archive");
+    ASSERT_TRUE(QFile::link(drive, archive()));
+    backup();
+    EXPECT_TRUE(QFileInfo(archive()).isSymLink());
+    EXPECT_EQ(QFileInfo(archive()).symLinkTarget(), drive);
+    EXPECT_EQ(entryNames(drive), (QStringList{"SpellIni.ini", "en_US.dic", "en_US.aff", "User.dic",
+                                              "GettyDict.txt", "DB/KeywordsDB.db"}));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(drive).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(filesBelow(outside.path()), (QStringList{"Backup.zip", "Drive/Backup.zip"}));
+}
+
 TEST_F(BackupWindow, BackupWithoutALocationSaysSoAndLeavesTheDatabaseAlone) {
     start();
     openSearch();

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -212,6 +213,30 @@ TEST_F(Export, ASummaryOfALineBreakOrBlanksExportsAndASecondExportReplacesTheFil
     // Replaced whole, nothing left beside it.
     EXPECT_EQ(QDir(path("Keywords")).entryList(QDir::Files | QDir::Hidden),
               QStringList{"summary.rtf"});
+}
+
+// A file chosen in the save dialog is the user's own: a link there is written through by both
+// exports, and the link stays.
+TEST_F(Export, AChosenFileThatIsALinkIsWrittenThrough) {
+    start({{"Nature", "Beach", "sand", summaryRtf("Sunny beach")}});
+    summary()->setPlainText("batch");
+    QTemporaryDir elsewhere;
+    const QString shared = elsewhere.filePath("shared.rtf");
+    writeFile(shared, "an older export");
+    QDir().mkpath(path("Keywords"));
+    ASSERT_TRUE(QFile::link(shared, target("linked.rtf")));
+    exportSummary(target("linked.rtf"));
+    EXPECT_TRUE(QFileInfo(target("linked.rtf")).isSymLink());
+    EXPECT_EQ(opened(shared, Form1)->toPlainText(), "batch");
+    Form1->showSearchCard();
+    exportRecord(target("linked.rtf"));
+    EXPECT_TRUE(QFileInfo(target("linked.rtf")).isSymLink());
+    EXPECT_EQ(opened(shared, Form1)->toPlainText(), "Sunny beach");
+    EXPECT_TRUE(dialogs.texts("message").isEmpty()) << dialogs.allTexts().join('|').toStdString();
+    EXPECT_EQ(QDir(path("Keywords")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"linked.rtf"});
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"shared.rtf"});
 }
 
 TEST_F(Export, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept) {

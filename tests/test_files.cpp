@@ -13,9 +13,11 @@
 
 #include "platform/errors/errors.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/termination.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/thrown.h"
+#include "tests/support/termination.h"
 
 namespace {
 
@@ -333,6 +335,118 @@ TEST_F(AtomicFileTest, ReadersTakeNoFileLargerThanTheirLimit) {
     EXPECT_NO_THROW(files::checkSizeToWrite(file(), kLimit, kLimit));
     EXPECT_EQ(thrownMessage([&] { files::checkSizeToWrite(file(), kLimit + 1, kLimit); }),
               "Unable to write to " + file() + ": File too large (1.1 MB; the limit is 1 MB)");
+}
+
+// Names up to the file system's limit of 255 bytes are written. The temporary file's name
+// takes as much of the beginning of a long name as fits, whole characters only, with room left
+// for the file libzip writes beside it; it is still known as the program's own, and a leftover
+// of it is still removed.
+TEST_F(AtomicFileTest, NamesUpToTheLongestAreWrittenAndTheirTemporaryNamesKeepWithinTheLimit) {
+    const QString ue = QString::fromUtf8("\xC3\xBC");  // two bytes in UTF-8
+    const QString names[] = {QString(236, 'a'), QString(240, 'b'), QString(255, 'c'),
+                             // The cut falls on the first byte of a character, then on its second.
+                             ue.repeated(127), "d" + ue.repeated(127)};
+    for (const QString& name : names) {
+        const QByteArray bytes = QFile::encodeName(name);
+        SCOPED_TRACE(bytes.size());
+        const QString path = dir.filePath(name);
+        files::writeAtomically(path, bytes);
+        EXPECT_EQ(readAll(path), bytes);
+
+        files::AtomicFile file(path);
+        const QString temporary = QFileInfo(file.temporaryPath()).fileName();
+        EXPECT_LE(QFile::encodeName(temporary).size() + 7, 255);
+        EXPECT_FALSE(temporary.contains(QChar::ReplacementCharacter));
+        EXPECT_TRUE(temporary.startsWith("." + name.left(100)));
+        EXPECT_TRUE(files::isTemporaryName(temporary)) << temporary.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(file.temporaryPath()));
+
+        QTemporaryDir other;
+        for (const QString& leftOver : {temporary, temporary + ".Xy12Zz"})
+            writeOldFile(other.filePath(leftOver), "left by a killed run");
+        files::writeAtomically(other.filePath("next.txt"), "x");
+        EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"next.txt"});
+    }
+}
+
+// A database's journals beside it stand for unfinished work on the old file: they go when the
+// file is replaced, and only then. When one cannot go, none goes and the old file stays.
+TEST_F(AtomicFileTest, CompanionsGoWithTheFileTheyBelongToOnlyWhenItIsReplaced) {
+    const QString db = dir.filePath("Other.db");
+    const QStringList endings{"-journal", "-wal", "-shm"};
+    writeFile(db, "old");
+    for (const char* name : {"Other.db-journal", "Other.db-wal", "Other.db-journal.backup"})
+        writeFile(dir.filePath(name), name);
+    {
+        files::AtomicFile abandoned(db);
+        abandoned.setCompanions(endings);
+        abandoned.write("half");
+    }
+    EXPECT_EQ(names().size(), 4);
+    files::AtomicFile replaced(db);
+    replaced.setCompanions(endings);
+    replaced.write("new");
+    replaced.commit();
+    EXPECT_EQ(readAll(db), "new");
+    QStringList left = names();
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"Other.db", "Other.db-journal.backup"}));
+
+    writeFile(dir.filePath("Other.db-journal"), "journal");
+    writeFile(dir.filePath("Other.db-wal/inside"), "a folder in the way");
+    files::AtomicFile refused(db);
+    refused.setCompanions(endings);
+    refused.write("newer");
+    try {
+        refused.commit();
+        ADD_FAILURE() << "no error";
+    } catch (const errors::Error& e) {
+        EXPECT_EQ(e.message(), "Unable to write to " + db + ": " + db +
+                                   "-wal cannot be removed: Is a directory");
+    }
+    EXPECT_EQ(readAll(db), "new");
+    EXPECT_EQ(readAll(db + "-journal"), "journal");
+}
+
+// What an ordinary end by a signal (SIGTERM, SIGINT, SIGHUP) takes with it: the files of a task
+// under way, registered. Each signal is sent to a copy of this process (fork) that waits; it
+// ends by the signal as before, and what was registered is gone, nothing else.
+TEST(Termination, ASignalRemovesTheRegisteredFilesAndEndsTheProgramAsBefore) {
+    const ProgramsTerminationHandling handling;
+    for (const int sent : ProgramsTerminationHandling::kEndings) {
+        SCOPED_TRACE(sent);
+        QTemporaryDir root;
+        const QString archives = root.filePath("Backups"), copies = root.filePath("copies"),
+                      ended = root.filePath("ended");
+        const QString temporary = ".Backup.zip.pixolet-tmp-AbC123";
+        for (const QString& name : {temporary, temporary + ".Xy12Zz", QString("Backup.zip"),
+                                    QString(".Backup.zip.pixolet-tmp-Other1")})
+            writeFile(archives + '/' + name, "x");
+        writeFile(copies + "/1", "a copy");
+        writeFile(copies + "/2", "another");
+        writeFile(ended + "/kept", "a task that ended");
+        files::RemovedAtTermination archive(archives, temporary);
+        files::RemovedAtTermination folder(copies, QString());
+        { files::RemovedAtTermination over(ended, QString()); }
+
+        EXPECT_EQ(signalThatEndedACopy(sent), sent);
+        QStringList left = QDir(archives).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        EXPECT_EQ(left, (QStringList{".Backup.zip.pixolet-tmp-Other1", "Backup.zip"}));
+        EXPECT_FALSE(QFileInfo::exists(copies));
+        EXPECT_EQ(readAll(ended + "/kept"), "a task that ended");
+    }
+
+    // A signal the user has the program ignore (nohup) stays ignored.
+    struct sigaction saved {};
+    ::sigaction(SIGHUP, nullptr, &saved);
+    ::signal(SIGHUP, SIG_IGN);
+    files::removeOwnFilesAtTermination();
+    struct sigaction now {};
+    ::sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    ::sigaction(SIGHUP, &saved, nullptr);
 }
 
 TEST(AtomicFileNames, TemporaryPattern) {

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <limits>
 
@@ -48,7 +49,6 @@ QString targetOf(const QString& path, Links links) {
 // folder (a restore) slow in the square of their number. Only files older than an hour go: a
 // temporary file that another run of the program is writing now stays.
 void removeLeftOversIn(const QString& folder) {
-    constexpr qint64 kLeftOverAgeSeconds = 3600;
     static QMutex mutex;
     static QSet<QString> cleaned;
     {
@@ -64,6 +64,26 @@ void removeLeftOversIn(const QString& folder) {
     for (const QFileInfo& file : files)
         if (isTemporaryName(file.fileName()) && file.lastModified().toUTC() < before)
             dir.remove(file.fileName());
+}
+
+// The part of a file's name that its temporary file's name takes: all of it, or as much of its
+// beginning as keeps the temporary name within the folder's limit on a name, with room for the
+// temporary file that a library writing by name makes beside it.
+QByteArray namePart(const QByteArray& name, const QByteArray& folder) {
+    // Within the smallest limit of the file systems in use (143 bytes) with room to spare: the
+    // folder need not be asked.
+    constexpr qsizetype kAlwaysFits = 100;
+    if (name.size() <= kAlwaysFits) return name;
+    long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    if (limit <= 0) limit = NAME_MAX;
+    // ".", the part, the marker, the suffix; the library's "." and suffix.
+    const qsizetype room = std::max<qsizetype>(
+        1, limit - 1 - qsizetype(sizeof kMarker - 1) - kSuffixLength - 1 - kSuffixLength);
+    if (name.size() <= room) return name;
+    // Cut between characters: the later bytes of a character in UTF-8 are 10xxxxxx.
+    qsizetype cut = room;
+    while (cut > 1 && (static_cast<uchar>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.left(cut);
 }
 
 // The permissions the new file gets: those of the file it replaces (not those of a file that
@@ -99,12 +119,13 @@ AtomicFile::AtomicFile(const QString& path, Access access, Links links)
     }
     const QFileInfo target(m_target);
     removeLeftOversIn(target.absolutePath());
-    QByteArray name = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") +
-                                        target.fileName() + QLatin1String(kMarker)) +
-                      "XXXXXX";
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    QByteArray name =
+        folder + "/." + namePart(QFile::encodeName(target.fileName()), folder) + kMarker + "XXXXXX";
     m_fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0) fail(errno);
     m_temporary = QFile::decodeName(name);
+    m_atTermination.emplace(target.absolutePath(), QFileInfo(m_temporary).fileName());
 }
 
 AtomicFile::~AtomicFile() {
@@ -145,8 +166,10 @@ void AtomicFile::commit() {
         fail(error);
     }
     if (const int error = closeChecked(written)) fail(error);
+    removeCompanions();
     if (::rename(temporary.constData(), target.constData()) != 0) fail(errno);
     m_committed = true;
+    m_atTermination.reset();
 
     // The rename itself reaches the disk with the folder; the file is already in place.
     const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
@@ -155,6 +178,26 @@ void AtomicFile::commit() {
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+void AtomicFile::removeCompanions() const {
+    const auto failFor = [&](const QString& companion, int error) {
+        failWith(m_path, QStringLiteral("%1 cannot be removed: %2")
+                             .arg(QDir::toNativeSeparators(companion), systemMessage(error)));
+    };
+    // Those that are there, found first: a folder in a companion's place fails the commit
+    // before any of them goes, so that the old file keeps them all. (A name too long for a
+    // companion is one that cannot exist.)
+    QStringList present;
+    for (const QString& ending : m_companions) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(m_target + ending).constData(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) failFor(m_target + ending, EISDIR);
+        present << m_target + ending;
+    }
+    for (const QString& companion : present)
+        if (::unlink(QFile::encodeName(companion).constData()) != 0 && errno != ENOENT)
+            failFor(companion, errno);
 }
 
 void writeAtomically(const QString& path, const QByteArray& data, Access access, Links links) {

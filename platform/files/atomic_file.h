@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <optional>
+
+#include "platform/files/termination.h"
 
 namespace files {
 
@@ -14,13 +17,14 @@ enum class Access {
 
 // What a write does with a symbolic link in place of its file.
 enum class Links {
-    // The link itself is replaced by the new file; what it leads to stays untouched. For
-    // every folder that others may have put files into: the temporary folder, a folder of
-    // pictures received from elsewhere, a place chosen in a file dialog.
+    // The link itself is replaced by the new file; what it leads to stays untouched. For the
+    // files the program names itself in folders that others may have put files into: the
+    // temporary folder, a folder of pictures received from elsewhere.
     Replace,
-    // The link is written through: the file it leads to is replaced and the link stays. Only
-    // for the files of the program folder, where a link is the user's own arrangement (the
-    // settings or the databases kept on another disk).
+    // The link is written through: the file it leads to is replaced and the link stays. For
+    // the files of the program folder, where a link is the user's own arrangement (the
+    // settings or the databases kept on another disk), and for a path the user chose in a
+    // file dialog, which is the user's own too.
     Follow,
 };
 
@@ -29,8 +33,13 @@ enum class Links {
 // to disk and the close are checked, and only commit() renames the temporary file over the
 // old one. On any failure, and when the object goes without a commit, the temporary file is
 // removed and the old file stays whole; errors are errors::Error with the path and the
-// system's message ("Unable to write to ..."). The first write into a folder in a run removes
-// the temporary files that interrupted writes of earlier runs left there, and nothing else.
+// system's message ("Unable to write to ..."). A termination signal meanwhile removes it too
+// (see removeOwnFilesAtTermination). The first write into a folder in a run removes the
+// temporary files that interrupted writes of earlier runs left there, and nothing else.
+//
+// The temporary name keeps within the file system's limit on a name (255 bytes) also for the
+// longest names, with room for a library's own temporary file beside it: the part taken from
+// the file's name is shortened as needed, the marker and the suffix stay.
 //
 // A path that is (or, with Links::Follow, leads to) a folder, a device, a pipe or anything
 // else but a regular file is refused; with Links::Replace a link, wherever it leads, is
@@ -50,17 +59,28 @@ public:
     void write(const char* data, qsizetype size);
     void write(const QByteArray& data) { write(data.constData(), data.size()); }
 
+    // Files beside the target that belong to it: the target's name with one of these
+    // endings (a database's "-journal", "-wal" and "-shm"). They stand for unfinished work on
+    // the old file that its engine would apply to whatever file has the name next, so they go
+    // with the old file: commit() removes them once the new file is whole on disk, just
+    // before it takes the target's place. One that cannot be removed fails the commit, and
+    // the old file stays.
+    void setCompanions(const QStringList& endings) { m_companions = endings; }
+
     // Flushes the temporary file to disk, gives it the permissions of the file it replaces
     // (or of a new file), and renames it over the target.
     void commit();
 
 private:
     [[noreturn]] void fail(int error) const;
+    void removeCompanions() const;
 
     QString m_path;       // as the caller named it, for messages
     QString m_target;     // the file that is replaced
     QString m_temporary;  // beside the target
     Access m_access;
+    QStringList m_companions;
+    std::optional<RemovedAtTermination> m_atTermination;
     int m_fd = -1;
     bool m_committed = false;
 };
@@ -69,10 +89,14 @@ private:
 void writeAtomically(const QString& path, const QByteArray& data, Access access = Access::Normal,
                      Links links = Links::Replace);
 
-// Whether a file name is one of the temporary files that AtomicFile makes (".", a file name,
-// ".pixolet-tmp-" and six letters or digits), or one that a library writing by name makes
-// beside it (a dot and six more letters or digits).
+// Whether a file name is one of the temporary files that AtomicFile makes (".", a file name
+// or the beginning of a long one, ".pixolet-tmp-" and six letters or digits), or one that a
+// library writing by name makes beside it (a dot and six more letters or digits).
 bool isTemporaryName(const QString& name);
+
+// How old a leftover of the program's must be before a later run removes it: a younger one
+// may belong to a task that another run of the program has under way.
+inline constexpr qint64 kLeftOverAgeSeconds = 3600;
 
 // Makes sure folder is a folder of the user's own: created readable by its owner only when it
 // is missing, closed to others when it is open to them. Throws errors::Error ("Unable to use

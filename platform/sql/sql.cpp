@@ -185,10 +185,9 @@ QString quickCheck(sqlite3* db) {
 
 }  // namespace
 
-bool isDatabaseFile(const QString& path) {
-    QFile file(path);
+bool isDatabaseFile(QIODevice& file) {
     static const QByteArray magic("SQLite format 3", 16);
-    return file.open(QIODevice::ReadOnly) && file.read(magic.size()) == magic;
+    return file.peek(magic.size()) == magic;
 }
 
 void copyDatabase(const QString& source, const QString& destination) {

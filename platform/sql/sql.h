@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QIODevice>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -140,8 +141,9 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Whether the file at path begins as an SQLite database does ("SQLite format 3").
-bool isDatabaseFile(const QString& path);
+// Whether the open file begins as an SQLite database does ("SQLite format 3"). It is read
+// with a peek: what it reads next stays the same.
+bool isDatabaseFile(QIODevice& file);
 
 // Copies the database at source into the new file destination with SQLite's online backup:
 // a consistent copy of the last committed state, also while other connections or programs

@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <cstdio>
 #include <vector>
 
 #include "platform/errors/errors.h"
@@ -44,7 +46,8 @@ qint64 freeBytes(const QString& folder) {
 
 // libzip writes the archive into a file of its own beside our temporary file (its name, a
 // dot and six characters), which files::AtomicFile counts among its leftovers.
-Writer::Writer(const QString& path, files::Access access) : m_path(path), m_file(path, access) {
+Writer::Writer(const QString& path, files::Access access, files::Links links)
+    : m_path(path), m_file(path, access, links) {
     int code = 0;
     m_zip = zip_open(QFile::encodeName(m_file.temporaryPath()).constData(), ZIP_TRUNCATE, &code);
     if (!m_zip)
@@ -56,6 +59,15 @@ Writer::~Writer() {
     if (m_zip) zip_discard(m_zip);
 }
 
+namespace {
+
+[[noreturn]] void failToAdd(const QString& source, const QString& archive, zip_error_t* error) {
+    throw errors::Error(QStringLiteral("Unable to add %1 to %2: %3")
+                            .arg(native(source), native(archive), messageOf(error)));
+}
+
+}  // namespace
+
 void Writer::addFile(const QString& source, const QString& name) {
     // Asked now, so that the message can name the file; libzip reads it at the end.
     QFile probe(source);
@@ -63,24 +75,46 @@ void Writer::addFile(const QString& source, const QString& name) {
         throw errors::Error(
             QStringLiteral("Unable to read %1: %2").arg(native(source), probe.errorString()));
     probe.close();
-    const auto fail = [&](zip_error_t* error) {
-        throw errors::Error(QStringLiteral("Unable to add %1 to %2: %3")
-                                .arg(native(source), native(m_path), messageOf(error)));
-    };
     zip_error_t error;
     zip_error_init(&error);
     const auto finish = qScopeGuard([&] { zip_error_fini(&error); });
     zip_source_t* data =
         zip_source_file_create(QFile::encodeName(source).constData(), 0, -1, &error);
-    if (!data) fail(&error);
+    if (!data) failToAdd(source, m_path, &error);
+    add(data, source, name);
+}
+
+void Writer::addOpenFile(const QFile& file, qint64 size, const QString& source,
+                         const QString& name) {
+    // A descriptor of libzip's own, which it closes with the stream. It shares its position
+    // with the file's, which libzip takes as the start.
+    const int fd = ::dup(file.handle());
+    FILE* stream = fd >= 0 && ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!stream) {
+        const QString why = qt_error_string(errno);
+        if (fd >= 0) ::close(fd);
+        throw errors::Error(QStringLiteral("Unable to read %1: %2").arg(native(source), why));
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    const auto finish = qScopeGuard([&] { zip_error_fini(&error); });
+    zip_source_t* data = zip_source_filep_create(stream, 0, size, &error);
+    if (!data) {
+        ::fclose(stream);
+        failToAdd(source, m_path, &error);
+    }
+    add(data, source, name);
+}
+
+void Writer::add(zip_source_t* data, const QString& source, const QString& name) {
     const zip_int64_t index =
         zip_file_add(m_zip, name.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(data);
-        fail(zip_get_error(m_zip));
+        failToAdd(source, m_path, zip_get_error(m_zip));
     }
     if (zip_set_file_compression(m_zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6) != 0)
-        fail(zip_get_error(m_zip));
+        failToAdd(source, m_path, zip_get_error(m_zip));
     ++m_entries;
 }
 
@@ -153,8 +187,8 @@ Entry Reader::entry(qint64 index) const {
     return entry;
 }
 
-void Reader::extract(qint64 index, const QString& target, files::Access access,
-                     files::Links links) const {
+void Reader::extract(qint64 index, const QString& target, files::Access access, files::Links links,
+                     const QStringList& companions) const {
     const Entry about = entry(index);
     const auto fail = [&](const QString& why) {
         throw errors::Error(QStringLiteral("Unable to extract \"%1\" from %2: %3")
@@ -167,6 +201,7 @@ void Reader::extract(qint64 index, const QString& target, files::Access access,
                  .arg(free));
 
     files::AtomicFile out(target, access, links);
+    out.setCompanions(companions);
     zip_file_t* data = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
     if (!data) fail(QString::fromLocal8Bit(zip_strerror(m_zip)));
     const auto close = qScopeGuard([data] { zip_fclose(data); });
