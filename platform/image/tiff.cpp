@@ -1,0 +1,188 @@
+#include "platform/image/tiff.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "platform/image/decode_error.h"
+
+namespace image::tiff {
+namespace {
+
+// What libtiff reads from: the device, and the first error it reports.
+struct Client {
+    QIODevice* device = nullptr;
+    char message[256] = {};
+};
+
+tmsize_t readProc(thandle_t handle, void* data, tmsize_t size) {
+    auto* client = static_cast<Client*>(handle);
+    if (stopRequested()) return -1;
+    return tmsize_t(client->device->read(static_cast<char*>(data), qint64(size)));
+}
+
+tmsize_t writeProc(thandle_t, void*, tmsize_t) {
+    return -1;
+}
+
+toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
+    QIODevice* device = static_cast<Client*>(handle)->device;
+    qint64 to = qint64(offset);
+    if (whence == SEEK_CUR) to += device->pos();
+    if (whence == SEEK_END) to += device->size();
+    if (to < 0 || !device->seek(to)) return toff_t(-1);
+    return toff_t(to);
+}
+
+int closeProc(thandle_t) {
+    return 0;
+}
+
+toff_t sizeProc(thandle_t handle) {
+    return toff_t(static_cast<Client*>(handle)->device->size());
+}
+
+int noMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
+
+void noUnmap(thandle_t, void*, toff_t) {}
+
+int keepError(TIFF*, void* data, const char* module, const char* format, va_list args) {
+    auto* client = static_cast<Client*>(data);
+    if (client->message[0]) return 1;  // the first error says what went wrong
+    char text[200];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::snprintf(client->message, sizeof client->message, "%s: %s", module ? module : "TIFF",
+                  text);
+    return 1;
+}
+
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+
+struct Closer {
+    TIFF* tif = nullptr;
+    TIFFRGBAImage image{};
+    bool begun = false;
+    ~Closer() {
+        if (begun) TIFFRGBAImageEnd(&image);
+        if (tif) TIFFClose(tif);
+    }
+};
+
+[[noreturn]] void fail(const Client& client, const char* otherwise) {
+    if (stopRequested()) throw Stopped();
+    throw DecodeError(QString::fromLocal8Bit(client.message[0] ? client.message : otherwise));
+}
+
+}  // namespace
+
+bool looksLikeTiff(const QByteArray& data) {
+    if (data.size() < 4) return false;
+    const QByteArray head = data.left(4);
+    return head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4) ||
+           head == QByteArray("II+\0", 4) || head == QByteArray("MM\0+", 4);
+}
+
+Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qint64 maxBytes) {
+    Client client;
+    client.device = &device;
+    Closer c;
+    {
+        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+        if (!options) throw DecodeError(QStringLiteral("Not enough memory to read a TIFF file"));
+        // No single allocation of libtiff's beyond the budget, whatever the file claims.
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(maxBytes));
+        TIFFOpenOptionsSetErrorHandlerExtR(options, keepError, &client);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, &client);
+        // "m": read through the procedures, never a mapping of the file.
+        c.tif = TIFFClientOpenExt("picture", "rm", &client, readProc, writeProc, seekProc,
+                                  closeProc, sizeProc, noMap, noUnmap, options);
+        TIFFOpenOptionsFree(options);
+    }
+    if (!c.tif) fail(client, "The TIFF data holds no picture");
+    uint32_t width = 0, height = 0;
+    TIFFGetField(c.tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(c.tif, TIFFTAG_IMAGELENGTH, &height);
+    if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff)
+        fail(client, "The TIFF data holds no picture");
+    const QSize full(static_cast<int>(width), static_cast<int>(height));
+    checkPixels(full, maxPixels);
+
+    char why[1024] = {};
+    if (!TIFFRGBAImageOK(c.tif, why) || !TIFFRGBAImageBegin(&c.image, c.tif, 0, why))
+        throw DecodeError(QString::fromLocal8Bit(why[0] ? why : client.message));
+    c.begun = true;
+    // The rows as they are stored: the orientation is applied after the scaling, as for the
+    // other formats.
+    c.image.req_orientation = c.image.orientation;
+    const int orientation =
+        c.image.orientation >= 1 && c.image.orientation <= 8 ? int(c.image.orientation) : 1;
+
+    const int factor = reductionFor(full, needed ? needed(full, orientation) : QSize());
+    // Bands of whole strips or rows of tiles, of about 4 MB, so that none is decoded twice.
+    uint32_t unit = 1;
+    qint64 unitBytes = 0;  // what libtiff decodes at once: a strip, or a row of tiles
+    uint16_t planes = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(c.tif, TIFFTAG_PLANARCONFIG, &planes);
+    TIFFGetFieldDefaulted(c.tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const qint64 planeCount = planes == PLANARCONFIG_SEPARATE ? samples : 1;
+    if (TIFFIsTiled(c.tif)) {
+        uint32_t tileHeight = 0;
+        TIFFGetField(c.tif, TIFFTAG_TILELENGTH, &tileHeight);
+        unit = std::max<uint32_t>(1, tileHeight);
+        unitBytes = qint64(TIFFTileSize64(c.tif)) * planeCount;
+    } else {
+        uint32_t rowsPerStrip = height;
+        TIFFGetFieldDefaulted(c.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        unit = std::clamp<uint32_t>(rowsPerStrip, 1, height);
+        unitBytes = qint64(TIFFStripSize64(c.tif)) * planeCount;
+    }
+    const qint64 rowRaster = qint64(width) * 4;
+    const uint32_t band = std::min<uint32_t>(
+        height, unit * std::max<uint32_t>(1, uint32_t((4 << 20) / (rowRaster * unit + 1))));
+    // The result, a band of 32-bit pixels and a row of RGB, and what libtiff holds: the
+    // decoded strip or tile and its compressed bytes, at most as many.
+    checkMemory(
+        full,
+        RowReducer::bytesFor(full, factor) + rowRaster * band + qint64(width) * 3 + 2 * unitBytes,
+        maxBytes);
+
+    RowReducer reducer(full, factor);
+    std::vector<uint32_t> raster;
+    std::vector<unsigned char> rgb;
+    try {
+        raster.resize(size_t(width) * band);
+        rgb.resize(size_t(width) * 3);
+    } catch (const std::bad_alloc&) {
+        noMemoryFor(full);
+    }
+    for (uint32_t row = 0; row < height; row += band) {
+        throwIfStopped();
+        const uint32_t rows = std::min(band, height - row);
+        c.image.row_offset = int(row);
+        c.image.col_offset = 0;
+        if (!TIFFRGBAImageGet(&c.image, raster.data(), width, rows))
+            fail(client, "The TIFF data is damaged");
+        for (uint32_t y = 0; y < rows; ++y) {
+            const uint32_t* in = raster.data() + size_t(y) * width;
+            unsigned char* out = rgb.data();
+            // libtiff's pixels carry their colours weighed by their alpha: white takes the rest.
+            for (uint32_t x = 0; x < width; ++x, out += 3) {
+                const unsigned white = 255 - TIFFGetA(in[x]);
+                out[0] = (unsigned char)std::min(255u, TIFFGetR(in[x]) + white);
+                out[1] = (unsigned char)std::min(255u, TIFFGetG(in[x]) + white);
+                out[2] = (unsigned char)std::min(255u, TIFFGetB(in[x]) + white);
+            }
+            reducer.addRow(rgb.data());
+        }
+    }
+    return reducer.finish(orientation);
+}
+
+}  // namespace image::tiff
