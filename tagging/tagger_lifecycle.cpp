@@ -132,9 +132,9 @@ void TfrmTaggerPro::ShowAICounter(int counter) {
 }
 
 void TfrmTaggerPro::FormClose() {
-    // A batch does not go on behind a closed window.
+    // A batch does not go on behind a closed window; an adding of rows does, into the grid
+    // that is there again at the next showing.
     m_session->stopBatch();
-    m_session->stopAddingImages();
     {
         ini::IniFile file = settings::openFile(AppLocation);
         CurrentSettings().save(file);
