@@ -322,6 +322,21 @@ TEST_F(ImageFiles, ProgressiveJpegsWithEndlesslyRepeatedScansAreRefused) {
         else
             EXPECT_THROW(tagging::loadThumbnailBitmap(path, 128), image::DecodeError);
     }
+    // The scans are counted before any is decoded: a damaged one halfway (its first
+    // component's id names none) is never reached.
+    QByteArray damaged = crafted::progressiveWithRepeatedScans(64, 48, 2 * image::jpeg::kMaxScans);
+    qsizetype at = 0;
+    for (int i = 0; i < image::jpeg::kMaxScans / 2; ++i) at = damaged.indexOf(marker, at + 1);
+    damaged[at + 5] = char(0x7F);  // the marker, the length, the count, then the component
+    const QString path = writeFile(dir, "damaged.jpg", damaged);
+    try {
+        tagging::loadThumbnailBitmap(path, 128);
+        ADD_FAILURE() << "decoded";
+    } catch (const image::DecodeError& e) {
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("The JPEG data holds more than %1 scans").arg(image::jpeg::kMaxScans));
+    }
 }
 
 // CRC-32 of PNG chunks.

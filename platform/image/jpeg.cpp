@@ -236,6 +236,45 @@ bool readRows(Decompressor& d, unsigned char* bits, std::ptrdiff_t stride, unsig
     return true;
 }
 
+// The scans of the JPEG data from start on, counted from its markers without decoding
+// anything, up to the end-of-image marker or the end of the data; the counting stops past
+// limit. The device is read a piece at a time and left where it was.
+int countScansAhead(QIODevice& device, qint64 start, int limit) {
+    const qint64 resume = device.pos();
+    int scans = 0;
+    if (device.seek(start)) {
+        std::vector<char> piece(size_t(Source::kPiece));
+        qint64 have = 0, at = 0;
+        const auto next = [&]() -> int {
+            if (at == have) {
+                have = std::max<qint64>(0, device.read(piece.data(), qint64(piece.size())));
+                at = 0;
+                if (have == 0) return -1;
+            }
+            return uchar(piece[size_t(at++)]);
+        };
+        int previous = -1;
+        for (int byte = next(); byte >= 0 && scans <= limit; byte = next()) {
+            // 0xFF 0x00 is a data byte, 0xFF 0xFF fill; restart markers and the start of the
+            // picture stand alone.
+            const bool marker = previous == 0xFF && byte != 0x00 && byte != 0xFF &&
+                                !(byte >= 0xD0 && byte <= 0xD8) && byte != 0x01;
+            previous = byte;
+            if (!marker) continue;
+            if (byte == 0xD9) break;  // the end of the picture
+            if (byte == 0xDA) ++scans;
+            // A marker segment: its length, then its content, in which nothing is a marker.
+            const int high = next(), low = next();
+            if (high < 0 || low < 0) break;
+            for (int left = (high << 8 | low) - 2; left > 0 && next() >= 0; --left) {
+            }
+            previous = -1;
+        }
+    }
+    device.seek(resume);
+    return scans;
+}
+
 // ---- EXIF orientation ----
 
 unsigned read16(const unsigned char* p, bool bigEndian) {
@@ -382,6 +421,7 @@ bool looksLikeJpeg(const QByteArray& data) {
 }
 
 Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qint64 maxBytes) {
+    const qint64 start = device.pos();
     Decompressor d;
     d.source.device = &device;
     const auto fail = [&d] {
@@ -389,6 +429,11 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
         throw DecodeError(messageOf(d.err));
     };
     if (!readHeader(d)) fail();
+    // A file of several scans is decoded over and over, once a scan: one with more scans than
+    // kMaxScans is refused before the first is decoded, its markers counted ahead.
+    if ((d.cinfo.progressive_mode || d.cinfo.comps_in_scan < d.cinfo.num_components) &&
+        countScansAhead(device, start, kMaxScans) > kMaxScans)
+        throw DecodeError(QStringLiteral("The JPEG data holds more than %1 scans").arg(kMaxScans));
     Decoded result;
     result.fullSize = QSize(int(d.cinfo.image_width), int(d.cinfo.image_height));
     checkPixels(result.fullSize, maxPixels);

@@ -13,7 +13,8 @@ namespace image::jpeg {
 // Whether data begins like a JPEG file: the start-of-image marker followed by a marker.
 bool looksLikeJpeg(const QByteArray& data);
 
-// The most scans a JPEG file may hold; decoding stops with DecodeError at the next one.
+// The most scans a JPEG file may hold: one with more is refused from its markers, counted
+// before anything is decoded (and decoding stops with DecodeError at the next one).
 inline constexpr int kMaxScans = 100;
 
 // Decodes the JPEG data that device holds from its current position on to 24-bit RGB
