@@ -115,7 +115,7 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
     checkPixels(full, maxPixels);
 
     char why[1024] = {};
-    if (!TIFFRGBAImageOK(c.tif, why) || !TIFFRGBAImageBegin(&c.image, c.tif, 0, why))
+    if (!TIFFRGBAImageOK(c.tif, why) || !TIFFRGBAImageBegin(&c.image, c.tif, 1, why))
         throw DecodeError(QString::fromLocal8Bit(why[0] ? why : client.message));
     c.begun = true;
     // The rows as they are stored: the orientation is applied after the scaling, as for the
@@ -172,12 +172,14 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
         for (uint32_t y = 0; y < rows; ++y) {
             const uint32_t* in = raster.data() + size_t(y) * width;
             unsigned char* out = rgb.data();
-            // libtiff's pixels carry their colours weighed by their alpha: white takes the rest.
+            // libtiff's pixels carry their colours weighed by their alpha (never above it):
+            // white takes the rest.
             for (uint32_t x = 0; x < width; ++x, out += 3) {
-                const unsigned white = 255 - TIFFGetA(in[x]);
-                out[0] = (unsigned char)std::min(255u, TIFFGetR(in[x]) + white);
-                out[1] = (unsigned char)std::min(255u, TIFFGetG(in[x]) + white);
-                out[2] = (unsigned char)std::min(255u, TIFFGetB(in[x]) + white);
+                const uint32_t p = in[x];
+                const uint32_t white = 255 - TIFFGetA(p);
+                out[0] = static_cast<unsigned char>(TIFFGetR(p) + white);
+                out[1] = static_cast<unsigned char>(TIFFGetG(p) + white);
+                out[2] = static_cast<unsigned char>(TIFFGetB(p) + white);
             }
             reducer.addRow(rgb.data());
         }
