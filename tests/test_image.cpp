@@ -276,12 +276,21 @@ TEST_F(ImageFiles, UnreadableFilesAreDecodingFailures) {
     ASSERT_GT(sof, 0);
     bomb[sof + 5] = char(20000 >> 8), bomb[sof + 6] = char(20000 & 0xFF);
     bomb[sof + 7] = char(20000 >> 8), bomb[sof + 8] = char(20000 & 0xFF);
+    // PNG and TIFF files cut short, in the middle of their pixels.
+    QByteArray png, tif;
+    for (auto [bytes, format] : {std::pair{&png, "PNG"}, std::pair{&tif, "TIFF"}}) {
+        QBuffer buffer(bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(quadrants(640, 480).save(&buffer, format));
+    }
     const std::pair<const char*, QByteArray> cases[] = {
         {"notes.jpg", "These are my notes, not a picture.\n"},
         {"empty.png", QByteArray()},
         {"cut.jpg", good.left(good.size() / 2)},
         {"cut-at-end.jpg", good.left(good.size() - 40)},
         {"bomb.jpg", bomb},
+        {"cut.png", png.left(png.size() / 2)},
+        {"cut.tif", tif.left(tif.size() / 2)},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
