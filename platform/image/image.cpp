@@ -68,43 +68,71 @@ bool is32Bits(QImage::Format format) {
            format == QImage::Format_ARGB32_Premultiplied;
 }
 
-// 24 bits per pixel, every pixel's transparency laid on white. A picture of 32 bits a pixel
-// is converted in its own memory: each pixel's three bytes are written over it, row by row,
-// never ahead of what is still to be read. Others are converted to 32 bits first, in a
+// One row of 32-bit pixels of that format laid on white, into 8-bit RGB. out may be the row's
+// own memory: no pixel is written before it is read.
+void rowOnWhite(const QRgb* in, uchar* out, int width, QImage::Format format) {
+    for (int x = 0; x < width; ++x, out += 3) {
+        const QRgb p = in[x];
+        const int alpha = format == QImage::Format_RGB32 ? 255 : qAlpha(p);
+        int c[3] = {qRed(p), qGreen(p), qBlue(p)};
+        for (int& v : c) {
+            // Premultiplied: the colour already weighed by its alpha; white takes the rest.
+            if (format == QImage::Format_ARGB32) v = (v * alpha + 127) / 255;
+            v += 255 - alpha;
+        }
+        out[0] = uchar(c[0]), out[1] = uchar(c[1]), out[2] = uchar(c[2]);
+    }
+}
+
+// The picture at 24 bits per pixel, every pixel's transparency laid on white, shrunk by factor
+// (RowReducer) as its rows are converted. At full size a picture of 32 bits a pixel is
+// converted in its own memory, row by row; others are converted to 32 bits first, in a
 // picture of their own. Gives up with Stopped between rows.
-QImage onWhite(QImage image) {
-    if (image.format() == QImage::Format_RGB888) return image;
-    if (!is32Bits(image.format())) {
+Decoded onWhite(QImage image, int factor, int orientation) {
+    const QSize size = image.size();
+    if (image.format() != QImage::Format_RGB888 && !is32Bits(image.format())) {
         image = std::move(image).convertToFormat(
             image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        if (image.isNull()) return QImage();
+        if (image.isNull()) noMemoryFor(size);
     }
     const QImage::Format format = image.format();
-    const int width = image.width(), height = image.height();
+    const int width = size.width(), height = size.height();
+    if (factor > 1) {
+        RowReducer reducer(size, factor);
+        std::vector<uchar> row(size_t(width) * 3);
+        for (int y = 0; y < height; ++y) {
+            if (y % 64 == 0) throwIfStopped();
+            const uchar* line = image.constScanLine(y);
+            if (format != QImage::Format_RGB888) {
+                rowOnWhite(reinterpret_cast<const QRgb*>(line), row.data(), width, format);
+                line = row.data();
+            }
+            reducer.addRow(line);
+        }
+        return reducer.finish(orientation);
+    }
+    Decoded d;
+    d.fullSize = size;
+    d.extent = QSizeF(size);
+    d.orientation = orientation;
+    if (format == QImage::Format_RGB888) {
+        d.pixels = std::move(image);
+        return d;
+    }
     const qsizetype stride = (qsizetype(width) * 3 + 3) / 4 * 4;
     const qsizetype sourceStride = image.bytesPerLine();
     uchar* bits = image.bits();
     for (int y = 0; y < height; ++y) {
         if (y % 64 == 0) throwIfStopped();
-        const auto* in = reinterpret_cast<const QRgb*>(bits + y * sourceStride);
-        uchar* out = bits + y * stride;
-        for (int x = 0; x < width; ++x, out += 3) {
-            const QRgb p = in[x];
-            const int alpha = format == QImage::Format_RGB32 ? 255 : qAlpha(p);
-            int c[3] = {qRed(p), qGreen(p), qBlue(p)};
-            for (int& v : c) {
-                // Premultiplied: the colour already weighed by its alpha; white takes the rest.
-                if (format == QImage::Format_ARGB32) v = (v * alpha + 127) / 255;
-                v += 255 - alpha;
-            }
-            out[0] = uchar(c[0]), out[1] = uchar(c[1]), out[2] = uchar(c[2]);
-        }
+        rowOnWhite(reinterpret_cast<const QRgb*>(bits + y * sourceStride), bits + y * stride, width,
+                   format);
     }
     // The converted rows stand in the picture's own memory, which the result keeps alive.
     auto* owner = new QImage(std::move(image));
-    return QImage(
+    d.pixels = QImage(
         owner->bits(), width, height, stride, QImage::Format_RGB888,
         [](void* kept) { delete static_cast<QImage*>(kept); }, owner);
+    return d;
 }
 
 // Formats of drawings rather than of pixels: their readers render whatever size the file
@@ -239,8 +267,8 @@ IconImage largestIconImage(QIODevice& file) {
 // icon files hold, read like PNG files.
 Decoded decodeWithQt(QFile& file, const SizeNeeded& needed) {
     limitQtAllocations();
-    Decoded d;
     QImage decoded;
+    int orientation = 1;
     {
         // The reader goes before the conversion: some readers keep the picture they handed
         // back (GIF, for the next image), which would make the conversion copy it.
@@ -287,16 +315,14 @@ Decoded decodeWithQt(QFile& file, const SizeNeeded& needed) {
             throwIfStopped();
             throw DecodeError(reader.errorString());
         }
-        d.orientation = exifOrientation(reader.transformation());
+        orientation = exifOrientation(reader.transformation());
     }
     checkPixels(decoded.size(), kMaxPixels);
     checkMemory(decoded.size(), qtDecodeBytes(decoded.size(), decoded.format()), decodeBudget());
     const QSize decodedSize = decoded.size();
-    d.fullSize = decodedSize;
-    d.pixels = onWhite(std::move(decoded));
-    if (d.pixels.isNull()) noMemoryFor(decodedSize);
-    d.extent = QSizeF(decodedSize);
-    return d;
+    const int factor =
+        reductionFor(decodedSize, needed ? needed(decodedSize, orientation) : QSize());
+    return onWhite(std::move(decoded), factor, orientation);
 }
 
 Decoded decodeFile(QFile& file, const SizeNeeded& needed) {
