@@ -15,9 +15,12 @@ int reducedLength(int length, int factor) {
 }  // namespace
 
 int reductionFor(QSize full, QSize minimum) {
+    // The sums of a block stay within 32 bits: 4096 x 4096 pixels of 255.
+    constexpr int kMostFactor = 4096;
     if (minimum.isEmpty()) return 1;
-    int factor = std::max(1, std::min(full.width() / std::max(1, minimum.width()),
-                                      full.height() / std::max(1, minimum.height())));
+    int factor = std::clamp(std::min(full.width() / std::max(1, minimum.width()),
+                                     full.height() / std::max(1, minimum.height())),
+                            1, kMostFactor);
     // Rounded up, a side may still be large enough at the next factor; rounded down it never
     // is at a larger one than this.
     while (factor > 1 && (reducedLength(full.width(), factor) < minimum.width() ||

@@ -80,6 +80,47 @@ struct Closer {
     throw DecodeError(QString::fromLocal8Bit(client.message[0] ? client.message : otherwise));
 }
 
+// Reads a picture of RGB or grey samples of 8 or 16 bits, stored contiguously in strips of
+// rowsPerStrip rows, into the reducer.
+Decoded readStrips(TIFF* tif, const Client& client, QSize full, uint32_t rowsPerStrip, int samples,
+                   int bits, RowReducer& reducer, int orientation) {
+    const tmsize_t scanline = TIFFScanlineSize(tif);
+    std::vector<unsigned char> strip;
+    std::vector<unsigned char> rgb;
+    try {
+        strip.resize(size_t(scanline) * rowsPerStrip);
+        rgb.resize(size_t(full.width()) * 3);
+    } catch (const std::bad_alloc&) {
+        noMemoryFor(full);
+    }
+    const int width = full.width();
+    for (uint32_t row = 0, index = 0; row < uint32_t(full.height()); row += rowsPerStrip, ++index) {
+        throwIfStopped();
+        const uint32_t rows = std::min(rowsPerStrip, uint32_t(full.height()) - row);
+        if (TIFFReadEncodedStrip(tif, index, strip.data(), tmsize_t(rows) * scanline) < 0)
+            fail(client, "The TIFF data is damaged");
+        for (uint32_t y = 0; y < rows; ++y) {
+            const unsigned char* line = strip.data() + size_t(y) * size_t(scanline);
+            unsigned char* out = rgb.data();
+            if (bits == 16) {
+                // libtiff's own rounding of 16 bits to 8.
+                const auto* in = reinterpret_cast<const uint16_t*>(line);
+                if (samples == 3)
+                    for (int i = 0; i < 3 * width; ++i) out[i] = uchar((in[i] + 128) / 257);
+                else
+                    for (int x = 0; x < width; ++x, out += 3)
+                        out[0] = out[1] = out[2] = uchar((in[x] + 128) / 257);
+            } else if (samples == 3) {
+                std::copy(line, line + 3 * width, out);
+            } else {
+                for (int x = 0; x < width; ++x, out += 3) out[0] = out[1] = out[2] = line[x];
+            }
+            reducer.addRow(rgb.data());
+        }
+    }
+    return reducer.finish(orientation);
+}
+
 }  // namespace
 
 bool looksLikeTiff(const QByteArray& data) {
@@ -125,7 +166,8 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
         c.image.orientation >= 1 && c.image.orientation <= 8 ? int(c.image.orientation) : 1;
 
     const int factor = reductionFor(full, needed ? needed(full, orientation) : QSize());
-    // Bands of whole strips or rows of tiles, of about 4 MB, so that none is decoded twice.
+    // Bands of whole strips or rows of tiles, none decoded twice, of about 256 KB: a band
+    // stays in the processor's cache while it is laid on white and shrunk.
     uint32_t unit = 1;
     qint64 unitBytes = 0;  // what libtiff decodes at once: a strip, or a row of tiles
     uint16_t planes = PLANARCONFIG_CONTIG, samples = 1;
@@ -145,7 +187,7 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
     }
     const qint64 rowRaster = qint64(width) * 4;
     const uint32_t band = std::min<uint32_t>(
-        height, unit * std::max<uint32_t>(1, uint32_t((4 << 20) / (rowRaster * unit + 1))));
+        height, unit * std::max<uint32_t>(1, uint32_t((256 << 10) / (rowRaster * unit + 1))));
     // The result, a band of 32-bit pixels and a row of RGB, and what libtiff holds: the
     // decoded strip or tile and its compressed bytes, at most as many.
     checkMemory(
@@ -154,36 +196,19 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
         maxBytes);
 
     RowReducer reducer(full, factor);
+    if (!TIFFIsTiled(c.tif) && planes == PLANARCONFIG_CONTIG) {
+        // RGB or grey of 8 or 16 bits a sample without alpha, the kind scanners and cameras
+        // write: read a strip at a time and converted straight, with libtiff's rounding.
+        uint16_t photometric = 0, bits = 0, format = SAMPLEFORMAT_UINT;
+        TIFFGetField(c.tif, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetFieldDefaulted(c.tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(c.tif, TIFFTAG_SAMPLEFORMAT, &format);
+        const bool rgb = photometric == PHOTOMETRIC_RGB && samples == 3;
+        const bool grey = photometric == PHOTOMETRIC_MINISBLACK && samples == 1;
+        if ((rgb || grey) && (bits == 8 || bits == 16) && format == SAMPLEFORMAT_UINT)
+            return readStrips(c.tif, client, full, unit, samples, bits, reducer, orientation);
+    }
     std::vector<uint32_t> raster;
-    std::vector<unsigned char> rgb;
-    try {
-        raster.resize(size_t(width) * band);
-        rgb.resize(size_t(width) * 3);
-    } catch (const std::bad_alloc&) {
-        noMemoryFor(full);
-    }
-    for (uint32_t row = 0; row < height; row += band) {
-        throwIfStopped();
-        const uint32_t rows = std::min(band, height - row);
-        c.image.row_offset = int(row);
-        c.image.col_offset = 0;
-        if (!TIFFRGBAImageGet(&c.image, raster.data(), width, rows))
-            fail(client, "The TIFF data is damaged");
-        for (uint32_t y = 0; y < rows; ++y) {
-            const uint32_t* in = raster.data() + size_t(y) * width;
-            unsigned char* out = rgb.data();
-            // libtiff's pixels carry their colours weighed by their alpha (never above it):
-            // white takes the rest.
-            for (uint32_t x = 0; x < width; ++x, out += 3) {
-                const uint32_t p = in[x];
-                const uint32_t white = 255 - TIFFGetA(p);
-                out[0] = static_cast<unsigned char>(TIFFGetR(p) + white);
-                out[1] = static_cast<unsigned char>(TIFFGetG(p) + white);
-                out[2] = static_cast<unsigned char>(TIFFGetB(p) + white);
-            }
-            reducer.addRow(rgb.data());
-        }
-    }
     return reducer.finish(orientation);
 }
 
