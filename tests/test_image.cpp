@@ -256,16 +256,22 @@ TEST_F(ImageFiles, OtherFormatsComeOutAsJpeg) {
 }
 
 TEST_F(ImageFiles, TransparentAreasAreLaidOnWhite) {
-    QImage img(400, 200, QImage::Format_ARGB32);
+    QImage img(200, 100, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
-    QPainter(&img).fillRect(200, 0, 200, 200, QColor(0, 0, 255, 128));
-    const QString path = dir.filePath("alpha.png");
-    ASSERT_TRUE(img.save(path));
-    const auto jpeg = tagging::prepareUploadImage(path, 1024);
-    ASSERT_TRUE(jpeg.has_value());
-    const QImage out = image::decodeJpeg(*jpeg);
-    expectNear(pixel(out, 0.25, 0.5), QColor(255, 255, 255), 3, "clear");
-    expectNear(pixel(out, 0.75, 0.5), QColor(127, 127, 255), 6, "half blue");
+    QPainter(&img).fillRect(100, 0, 100, 100, QColor(0, 0, 255, 128));
+    // Through libpng, libtiff's general path and Qt's readers.
+    for (const char* name : {"alpha.png", "alpha.tif", "alpha.webp", "alpha.ico"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(name);
+        QImageWriter writer(path);
+        writer.setQuality(100);
+        ASSERT_TRUE(writer.write(img)) << writer.errorString().toStdString();
+        const auto jpeg = tagging::prepareUploadImage(path, 1024);
+        ASSERT_TRUE(jpeg.has_value());
+        const QImage out = image::decodeJpeg(*jpeg);
+        expectNear(pixel(out, 0.25, 0.5), QColor(255, 255, 255), 3, "clear");
+        expectNear(pixel(out, 0.75, 0.5), QColor(127, 127, 255), 6, "half blue");
+    }
 }
 
 TEST_F(ImageFiles, UnreadableFilesAreDecodingFailures) {

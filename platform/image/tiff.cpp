@@ -208,7 +208,37 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
         if ((rgb || grey) && (bits == 8 || bits == 16) && format == SAMPLEFORMAT_UINT)
             return readStrips(c.tif, client, full, unit, samples, bits, reducer, orientation);
     }
+    // Any other kind through libtiff's general reader, a band of 32-bit pixels at a time.
     std::vector<uint32_t> raster;
+    std::vector<unsigned char> rgb;
+    try {
+        raster.resize(size_t(width) * band);
+        rgb.resize(size_t(width) * 3);
+    } catch (const std::bad_alloc&) {
+        noMemoryFor(full);
+    }
+    for (uint32_t row = 0; row < height; row += band) {
+        throwIfStopped();
+        const uint32_t rows = std::min(band, height - row);
+        c.image.row_offset = int(row);
+        c.image.col_offset = 0;
+        if (!TIFFRGBAImageGet(&c.image, raster.data(), width, rows))
+            fail(client, "The TIFF data is damaged");
+        for (uint32_t y = 0; y < rows; ++y) {
+            const uint32_t* in = raster.data() + size_t(y) * width;
+            unsigned char* out = rgb.data();
+            // libtiff's pixels carry their colours weighed by their alpha (never above it):
+            // white takes the rest.
+            for (uint32_t x = 0; x < width; ++x, out += 3) {
+                const uint32_t p = in[x];
+                const uint32_t white = 255 - TIFFGetA(p);
+                out[0] = static_cast<unsigned char>(TIFFGetR(p) + white);
+                out[1] = static_cast<unsigned char>(TIFFGetG(p) + white);
+                out[2] = static_cast<unsigned char>(TIFFGetB(p) + white);
+            }
+            reducer.addRow(rgb.data());
+        }
+    }
     return reducer.finish(orientation);
 }
 
