@@ -551,6 +551,25 @@ TEST_F(ImageFiles, ExifOrientationsComeOutAsQtsReaderShowsThem) {
             for (int i = 0; i < 4; ++i) expectNear(a[i], e[i], 4, "quadrant");
         }
     }
+    // A TIFF's orientation tag, through libtiff, as Qt's TIFF reader shows it.
+    const QImageIOHandler::Transformations turns[] = {
+        QImageIOHandler::TransformationNone, QImageIOHandler::TransformationMirror,
+        QImageIOHandler::TransformationRotate180, QImageIOHandler::TransformationRotate90,
+        QImageIOHandler::TransformationMirrorAndRotate90};
+    for (const auto turn : turns) {
+        SCOPED_TRACE(testing::Message() << "TIFF transformation " << int(turn));
+        const QString path = dir.filePath("o.tif");
+        QImageWriter writer(path, "tiff");
+        writer.setTransformation(turn);
+        ASSERT_TRUE(writer.write(quadrants(64, 48)));
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QImage expected = reader.read();
+        const QImage actual = image::load(path);
+        ASSERT_EQ(actual.size(), expected.size());
+        const std::vector<QColor> e = corners(expected), a = corners(actual);
+        for (int i = 0; i < 4; ++i) expectNear(a[i], e[i], 4, "quadrant");
+    }
 }
 
 TEST_F(ImageFiles, ARotatedPhotographIsUploadedUpright) {
