@@ -4,14 +4,18 @@
 // of the rows ("pool": the rows, status text and events the same, in the same order).
 //
 //   grid_bench sequential|pool FILE...
+//   grid_bench clear MS FILE...    with the pool, "Clear List" MS milliseconds into the adding
 //
 // Prints the wall time of the adding, the longest time the event loop did not run (a timer
 // due every 2 ms records the largest gap between its firings) and the peak resident memory
 // of the process (VmHWM). Run on a display (xvfb-run -a) so that the grid is painted; also
 // timed as a whole process by image_bench.sh beside the thumbnails alone and vipsthumbnail.
+// "clear" also prints how long the window's thread was held from the stop on: until the
+// adding had returned and its worker threads were gone.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,12 +79,20 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const QString mode = args.value(0);
-    const QStringList files = args.mid(1);
-    if ((mode != "sequential" && mode != "pool") || files.isEmpty()) {
-        std::fprintf(stderr, "usage: grid_bench sequential|pool FILE...\n");
+    const bool clear = mode == "clear";
+    const int clearAfterMs = clear ? args.value(1).toInt() : 0;
+    const QStringList files = args.mid(clear ? 2 : 1);
+    if ((mode != "sequential" && mode != "pool" && !clear) || files.isEmpty()) {
+        std::fprintf(stderr, "usage: grid_bench sequential|pool FILE... | clear MS FILE...\n");
         return 2;
     }
-    const auto add = mode == "pool" ? &addImageRowsInParallel : &addImageRows;
+    bool stopped = false;
+    std::chrono::steady_clock::time_point stoppedAt;
+    const auto add = [&](BatchGridModel& model, const QStringList& list, int size,
+                         const std::function<void(int, int)>& progress) {
+        if (mode == "sequential") return addImageRows(model, list, size, progress);
+        addImageRowsWhile(model, list, size, progress, [&] { return !stopped; });
+    };
 
     // The grid's place in the tagger window, with the status line under it.
     QWidget window;
@@ -99,6 +111,13 @@ int main(int argc, char** argv) {
     StallProbe probe(2);
     int result = 1;
     double wallMs = 0, stallMs = 0;
+    if (clear)
+        QTimer::singleShot(clearAfterMs, &window, [&] {
+            stopped = true;  // what "Clear List" does
+            stoppedAt = std::chrono::steady_clock::now();
+            rows.clear();
+        });
+    double heldMs = -1;
     QTimer::singleShot(0, &window, [&] {
         probe.start();
         const auto started = std::chrono::steady_clock::now();
@@ -110,10 +129,14 @@ int main(int argc, char** argv) {
                 QApplication::processEvents();
             });
             status->setPanelText(0, QStringLiteral("Ready ..."));
-            result = rows.rowCount() == files.size() ? 0 : 1;
+            result = clear || rows.rowCount() == files.size() ? 0 : 1;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
         }
+        if (stopped)
+            heldMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                               stoppedAt)
+                         .count();
         wallMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                 .count();
@@ -126,5 +149,8 @@ int main(int argc, char** argv) {
         "  peak RSS %6.0f MiB\n",
         qPrintable(mode), static_cast<long long>(files.size()), rows.rowCount(), wallMs,
         wallMs / double(files.size()), stallMs, peakResidentMiB());
+    if (clear)
+        std::printf("cleared after %d ms: the window's thread was held %.1f ms after the stop\n",
+                    clearAfterMs, heldMs);
     return result;
 }

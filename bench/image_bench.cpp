@@ -1,14 +1,20 @@
 // Upload image preparation and grid thumbnails, timed as whole processes by image_bench.sh
 // beside vipsthumbnail and ImageMagick on the same files.
 //
-//   image_bench make FILE [COUNT]     camera-sized 6000 x 4000 JPEG(s): FILE, or FILE-1.jpg ...
+//   image_bench make FILE [COUNT [W H]]  camera-sized JPEG(s) of 6000 x 4000 (or W x H): FILE,
+//                                     or FILE-1.jpg ...
+//   image_bench make16 FILE W H       the same picture as a TIFF of 16 bits a channel
+//   image_bench makepng FILE W H      the same picture as a PNG of 8 bits a channel
 //   image_bench prepare FILE SIZE OUT the upload image of FILE at SIZE, written to OUT
 //   image_bench thumbnails FILE...    the grid's 128 x 128 thumbnail of every file, in turn
 //   image_bench steps FILE SIZE       in-process milliseconds of decoding, scaling, encoding
 //   image_bench craft KIND FILE W H [SCANS]  a small file of W x H that strains a decoder:
 //                                     KIND "scans", a progressive JPEG with its last scan
 //                                     repeated SCANS times; "png16" or "png8", a black PNG of
-//                                     16 or 8 bits a channel; "svg", an SVG drawing
+//                                     16 or 8 bits a channel; "svg", an SVG drawing; "gif",
+//                                     a GIF of 35 bytes whose screen is W x H; "ico", an icon
+//                                     holding a black PNG of W x H; "jpegtail", a JPEG of
+//                                     W x H followed by SCANS MiB of nothing (a sparse file)
 //
 // Time and peak memory of one preparation, for instance:
 //   image_bench craft scans big.jpg 15000 15000 3000
@@ -21,6 +27,7 @@
 #include <random>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFont>
 #include <QImage>
 
@@ -60,13 +67,20 @@ double msSince(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
-int make(const QString& file, int count) {
+int make(const QString& file, int count, int width, int height) {
     for (int i = 0; i < count; ++i) {
         const QString path = count == 1 ? file : QStringLiteral("%1-%2.jpg").arg(file).arg(i + 1);
         files::writeAtomically(path,
-                               image::jpeg::encode(cameraPicture(6000, 4000, unsigned(i)), 92));
+                               image::jpeg::encode(cameraPicture(width, height, unsigned(i)), 92));
     }
     return 0;
+}
+
+// The camera picture written by Qt's writer: a TIFF of 16 bits a channel (deep) or a PNG.
+int makeOther(const QString& file, int width, int height, bool deep) {
+    QImage picture = cameraPicture(width, height, 1);
+    if (deep) picture = std::move(picture).convertToFormat(QImage::Format_RGBX64);
+    return picture.save(file, deep ? "TIFF" : "PNG") ? 0 : 1;
 }
 
 int prepare(const QString& file, int size, const QString& out) {
@@ -119,9 +133,19 @@ int craft(const QStringList& args) {
         bytes = crafted::blackPng(width, height, kind == "png16" ? 16 : 8);
     else if (kind == "svg")
         bytes = crafted::blueSvg(width, height);
+    else if (kind == "gif")
+        bytes = crafted::gifWithScreen(width, height);
+    else if (kind == "ico")
+        bytes = crafted::icoWithPng(crafted::blackPng(width, height, 8));
+    else if (kind == "jpegtail" && args.size() == 5)
+        bytes = image::jpeg::encode(cameraPicture(width, height, 1), 90);
     else
         return 2;
     files::writeAtomically(args[1], bytes);
+    if (kind == "jpegtail") {
+        QFile file(args[1]);
+        return file.resize(bytes.size() + (qint64(args[4].toInt()) << 20)) ? 0 : 1;
+    }
     return 0;
 }
 
@@ -132,7 +156,11 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     try {
         if (args.size() >= 2 && args[0] == "make")
-            return make(args[1], args.size() > 2 ? args[2].toInt() : 1);
+            return make(args[1], args.size() > 2 ? args[2].toInt() : 1,
+                        args.size() > 4 ? args[3].toInt() : 6000,
+                        args.size() > 4 ? args[4].toInt() : 4000);
+        if (args.size() == 4 && (args[0] == "make16" || args[0] == "makepng"))
+            return makeOther(args[1], args[2].toInt(), args[3].toInt(), args[0] == "make16");
         if (args.size() == 4 && args[0] == "prepare")
             return prepare(args[1], args[2].toInt(), args[3]);
         if (args.size() >= 2 && args[0] == "thumbnails") return thumbnails(args.mid(1));
@@ -142,9 +170,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(
-        stderr,
-        "usage: image_bench make FILE [COUNT] | prepare FILE SIZE OUT | "
-        "thumbnails FILE... | steps FILE SIZE | craft scans|png16|png8|svg FILE W H [SCANS]\n");
+    std::fprintf(stderr,
+                 "usage: image_bench make FILE [COUNT [W H]] | make16|makepng FILE W H | "
+                 "prepare FILE SIZE OUT | thumbnails FILE... | steps FILE SIZE | "
+                 "craft scans|png16|png8|svg|gif|ico|jpegtail FILE W H [SCANS|MIB]\n");
     return 2;
 }

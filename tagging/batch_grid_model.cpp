@@ -243,7 +243,7 @@ void addImageRowsInParallel(BatchGridModel& rows, const QStringList& files, int 
     addImageRowsWhile(rows, files, thumbnailSize, progress, {});
 }
 
-void addImageRowsWhile(BatchGridModel& rows, const QStringList& files, int thumbnailSize,
+bool addImageRowsWhile(BatchGridModel& rows, const QStringList& files, int thumbnailSize,
                        const std::function<void(int done, int count)>& progress,
                        const std::function<bool()>& keepGoing) {
     const auto going = [&keepGoing] { return !keepGoing || keepGoing(); };
@@ -256,14 +256,15 @@ void addImageRowsWhile(BatchGridModel& rows, const QStringList& files, int thumb
             i == 0 ? pool.waitForNext() : pool.takeNext();
         // The pool's signal that a thumbnail is ready ends the wait for events.
         while (!next && !pool.atEnd() && going()) {
-            if (!waitForThumbnail(pool)) return;
+            if (!waitForThumbnail(pool)) return false;
             next = pool.takeNext();
         }
         // Stopped meanwhile: the pool drops what its workers made.
-        if (!next || !going()) return;
+        if (!next || !going()) return false;
         const int row = rows.appendRow();
         if (next->failed) throw image::DecodeError(next->error);
         rows.setImage(row, BitmapToImageValue(next->thumbnail), files[i]);
         if (progress) progress(i + 1, count);
     }
+    return true;
 }

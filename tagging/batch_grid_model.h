@@ -114,7 +114,7 @@ void addImageRowsInParallel(BatchGridModel& rows, const QStringList& files, int 
                             const std::function<void(int done, int count)>& progress);
 // The same, for as long as keepGoing holds (checked before every row and while waiting): once
 // it fails, no further row is added and the thumbnails made ahead are dropped. The adding also
-// stops when the program's event loops are being left.
-void addImageRowsWhile(BatchGridModel& rows, const QStringList& files, int thumbnailSize,
+// stops when the program's event loops are being left. Returns whether every file was added.
+bool addImageRowsWhile(BatchGridModel& rows, const QStringList& files, int thumbnailSize,
                        const std::function<void(int done, int count)>& progress,
                        const std::function<bool()>& keepGoing);

@@ -54,8 +54,7 @@ void TfrmTaggerPro::BuildBatchGrid() {
 }
 
 void TfrmTaggerPro::btnLoadImagesClick() {
-    // One adding at a time: a second "Open Images" while rows arrive does nothing.
-    if (m_session->addingImages()) return;
+    // While rows arrive, the files chosen now are added after them.
     dialogs::FileRequest OpenPictureDialog2;
     OpenPictureDialog2.title = QStringLiteral("Choose images");
     OpenPictureDialog2.filter = pictureFilter();

@@ -132,9 +132,9 @@ void TfrmTaggerPro::ShowAICounter(int counter) {
 }
 
 void TfrmTaggerPro::FormClose() {
-    // A batch does not go on behind a closed window.
+    // A batch does not go on behind a closed window; an adding of rows does, into the grid
+    // that is there again at the next showing.
     m_session->stopBatch();
-    m_session->stopAddingImages();
     {
         // A settings file that cannot be read is left as it is; the main window says so.
         ini::IniFile file = settings::openFile(AppLocation);

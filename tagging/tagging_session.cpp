@@ -16,6 +16,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <utility>
+
 #include "platform/cloudai/cloudai.h"
 #include "platform/errors/errors.h"
 #include "platform/image/image.h"
@@ -77,20 +79,38 @@ TaggingSession::~TaggingSession() = default;
 
 void TaggingSession::addImages(const QStringList& files) {
     constexpr int kThumbnailSize = 128;
+    m_filesToAdd += files;
+    m_addsCounted += int(files.size());
+    // The adding under way takes them after its own files.
     if (m_addingImages) return;
     m_addingImages = true;
     m_stopAdding = false;
-    const auto over = errors::finally([this] { m_addingImages = false; });
-    addImageRowsWhile(
-        *m_rows, files, kThumbnailSize,
-        [this](int done, int count) {
-            emit statusText(
-                QStringLiteral("Adding images in process (%1 of %2)").arg(done).arg(count));
-            // The grid and the status line repaint between files.
-            QCoreApplication::processEvents();
-        },
-        [this] { return !m_stopAdding; });
+    m_addsDone = 0;
+    const auto over = errors::finally([this] {
+        m_addingImages = false;
+        m_filesToAdd.clear();
+        m_addsCounted = 0;
+    });
+    while (!m_filesToAdd.isEmpty() && !m_stopAdding) {
+        const QStringList next = std::exchange(m_filesToAdd, {});
+        const bool whole = addImageRowsWhile(
+            *m_rows, next, kThumbnailSize,
+            [this](int, int) {
+                emit statusText(QStringLiteral("Adding images in process (%1 of %2)")
+                                    .arg(++m_addsDone)
+                                    .arg(m_addsCounted));
+                // The grid and the status line repaint between files.
+                QCoreApplication::processEvents();
+            },
+            [this] { return !m_stopAdding; });
+        if (!whole) break;
+    }
     emit statusText(QStringLiteral("Ready ..."));
+}
+
+void TaggingSession::stopAddingImages() {
+    m_stopAdding = true;
+    m_filesToAdd.clear();
 }
 
 // ---- The upload image ----

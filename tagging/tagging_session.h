@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "tagging/batch_row.h"
@@ -67,13 +68,15 @@ public:
     // ---- Adding images ----
     // "Open Images": one row per picture file at the end of the grid, in the order given, with
     // its thumbnail (made on every core ahead of the rows) and "Adding images in process (%d
-    // of %d)" after each; then "Ready ...". The window's events run meanwhile. A file that
-    // cannot be decoded ends the adding at its row, which stays without image and file name;
-    // its error goes on to the caller. Refused while an adding runs.
+    // of %d)" after each; then "Ready ...". The window's events run meanwhile, also while the
+    // window is hidden. A file that cannot be decoded ends the adding at its row, which stays
+    // without image and file name; its error goes on to the caller. Files given while an
+    // adding runs are added after its own, in their order, the status counting over all.
     void addImages(const QStringList& files);
     bool addingImages() const { return m_addingImages; }
-    // An adding under way stops before its next row ("Clear List", the window closing).
-    void stopAddingImages() { m_stopAdding = true; }
+    // An adding under way stops before its next row, the files still to come dropped
+    // ("Clear List"; the program's end stops it too).
+    void stopAddingImages();
 
     // ---- The upload image ----
     // Prepares one picture file for tagging: its name (nameShown), the preview (previewShown)
@@ -201,6 +204,9 @@ private:
     // Adding images.
     bool m_addingImages = false;
     bool m_stopAdding = false;
+    QStringList m_filesToAdd;  // given while an adding runs, not yet handed to it
+    int m_addsDone = 0;        // rows the adding under way has added
+    int m_addsCounted = 0;     // the files of the adding under way, those to come included
 
     // The batch.
     int FCurrentBatchRowIndex = -1;  // the row the running request fills; -1: none

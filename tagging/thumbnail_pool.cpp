@@ -20,36 +20,25 @@ namespace {
 // workers x kWorkerBudget + image::kDecodeBudget whatever the files.
 constexpr qint64 kWorkerBudget = qint64(128) << 20;
 
-// The thumbnail of one file, or the message the default handler would show for its error.
-ThumbnailPool::Result makeThumbnail(const QString& file, int size, std::mutex& large) noexcept {
-    ThumbnailPool::Result result;
-    try {
-        try {
-            result.thumbnail = loadThumbnailBitmap(file, size);
-        } catch (const image::OverBudget&) {
-            const std::lock_guard alone(large);
-            image::limitDecodeBudgetOfThisThread(0);
-            const auto back =
-                errors::finally([] { image::limitDecodeBudgetOfThisThread(kWorkerBudget); });
-            result.thumbnail = loadThumbnailBitmap(file, size);
-        }
-        return result;
-    } catch (const std::exception& e) {
-        result.error = QString::fromStdString(e.what());
-    } catch (...) {
-    }
-    result.failed = true;
-    return result;
-}
+// The finished thumbnails the window may hold: a few megabytes whatever the size.
+constexpr qint64 kWindowBytes = qint64(16) << 20;
 
 }  // namespace
 
 ThumbnailPool::ThumbnailPool(QStringList files, int size, int workers, QObject* parent)
-    : QObject(parent), m_files(std::move(files)), m_size(size) {
+    : ThumbnailPool(
+          std::move(files), size,
+          [size](const QString& file) { return loadThumbnailBitmap(file, size); }, workers, 0,
+          parent) {}
+
+ThumbnailPool::ThumbnailPool(QStringList files, int size, Maker make, int workers, int window,
+                             QObject* parent)
+    : QObject(parent), m_files(std::move(files)), m_make(std::move(make)) {
     const int n = count();
     if (workers <= 0) workers = std::max(1, QThread::idealThreadCount());
     workers = std::min(workers, n);
-    m_window = 2 * workers + 1;
+    if (window <= 0) window = int(kWindowBytes / (qint64(size) * size * 3 + 1));
+    m_window = std::max(window, 2 * workers + 1);
     m_end = n;
     if (n == 0) return;
     m_slots.resize(size_t(m_window));
@@ -81,10 +70,54 @@ ThumbnailPool::~ThumbnailPool() {
     for (std::thread& worker : m_workers) worker.join();
 }
 
+bool ThumbnailPool::takeWholeBudget() {
+    std::unique_lock lock(m_mutex);
+    ++m_waitingWhole;
+    m_wholeTurn.wait(lock, [this] { return m_cancelled || !m_wholeBudgetTaken; });
+    --m_waitingWhole;
+    if (m_cancelled) return false;
+    m_wholeBudgetTaken = true;
+    ++m_started;
+    return true;
+}
+
+void ThumbnailPool::releaseWholeBudget() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_wholeBudgetTaken = false;
+    }
+    m_wholeTurn.notify_all();
+}
+
+// The thumbnail of one file, or the message the default handler would show for its error.
+ThumbnailPool::Result ThumbnailPool::make(int index) noexcept {
+    Result result;
+    try {
+        try {
+            result.thumbnail = m_make(m_files[index]);
+        } catch (const image::OverBudget&) {
+            // A stopped pool decodes nothing more; the result is dropped.
+            if (!takeWholeBudget()) throw image::Stopped();
+            const auto release = errors::finally([this] { releaseWholeBudget(); });
+            image::limitDecodeBudgetOfThisThread(0);
+            const auto back =
+                errors::finally([] { image::limitDecodeBudgetOfThisThread(kWorkerBudget); });
+            result.thumbnail = m_make(m_files[index]);
+        }
+        return result;
+    } catch (const std::exception& e) {
+        result.error = QString::fromStdString(e.what());
+    } catch (...) {
+    }
+    result.failed = true;
+    return result;
+}
+
 void ThumbnailPool::work() noexcept {
     // The workers share the cores among themselves: each scales its picture on its own.
     image::limitResampleThreadsOfThisThread(1);
     image::limitDecodeBudgetOfThisThread(kWorkerBudget);
+    image::setStopOfThisThread(&m_stop);
     // Every error of a picture is caught where it is made; what could still fail here is the
     // locking itself, and then this worker ends.
     try {
@@ -105,8 +138,9 @@ void ThumbnailPool::work() noexcept {
                 }
                 if (m_cancelled || m_nextFile >= m_end) break;
                 index = m_nextFile++;
+                ++m_started;
             }
-            Result result = makeThumbnail(m_files[index], m_size, m_large);
+            Result result = make(index);
             const std::lock_guard lock(m_mutex);
             if (m_cancelled) break;
             // A failure ends the list: the files after it are not needed.
@@ -122,6 +156,7 @@ void ThumbnailPool::work() noexcept {
         }
     } catch (...) {
     }
+    image::setStopOfThisThread(nullptr);
     {
         const std::lock_guard lock(m_mutex);
         --m_running;
@@ -187,11 +222,13 @@ void ThumbnailPool::cancel() {
     {
         const std::lock_guard lock(m_mutex);
         m_cancelled = true;
+        m_stop = true;
         for (std::optional<Result>& slot : m_slots) slot.reset();
         m_held = 0;
     }
     m_room.notify_all();
     m_filled.notify_all();
+    m_wholeTurn.notify_all();
 }
 
 int ThumbnailPool::runningWorkers() const {
@@ -212,6 +249,16 @@ int ThumbnailPool::peakHeldResults() const {
 int ThumbnailPool::waitingWorkers() const {
     const std::lock_guard lock(m_mutex);
     return m_waiting;
+}
+
+int ThumbnailPool::decodesStarted() const {
+    const std::lock_guard lock(m_mutex);
+    return m_started;
+}
+
+int ThumbnailPool::waitingForWholeBudget() const {
+    const std::lock_guard lock(m_mutex);
+    return m_waitingWhole;
 }
 
 }  // namespace tagging

@@ -13,6 +13,7 @@
 #include "platform/widgets/image.h"
 #include "platform/widgets/statusbar.h"
 #include "tagging/categories.h"
+#include "tagging/tagging_session.h"
 #include "tagging/thumbnail_pool.h"
 #include "tagging/upload_image.h"
 #include "tests/support/batch_grid_fixture.h"
@@ -180,9 +181,9 @@ TEST_F(BatchGrid, AFileThatCannotBeDecodedKeepsItsEmptyRowAndStopsTheAdding) {
     EXPECT_EQ(w->dxStatusBar1->panelText(0), "Adding images in process (1 of 3)");
 }
 
-// Rows arrive while the window's events run: "Clear List", closing the window and a second
-// "Open Images" all meet an adding under way.
-TEST_F(BatchGrid, WhileRowsArriveClearListAndClosingStopTheAddingAndASecondOpenIsRefused) {
+// Rows arrive while the window's events run: "Clear List" stops the adding, a second "Open
+// Images" adds its files after those under way, and closing the window lets it go on.
+TEST_F(BatchGrid, WhileRowsArriveClearListStopsTheAddingASecondOpenJoinsItAndClosingDoesNot) {
     QStringList files;
     for (int i = 0; i < 40; ++i)
         files << picture(QStringLiteral("photos/p%1.jpg").arg(i), {1600, 1200},
@@ -211,24 +212,42 @@ TEST_F(BatchGrid, WhileRowsArriveClearListAndClosingStopTheAddingAndASecondOpenI
     EXPECT_EQ(w->dxStatusBar1->panelText(0), "Ready ...");
     EXPECT_EQ(tagging::ThumbnailPool::liveWorkerThreads(), workersBefore);
 
-    // A second "Open Images" while rows arrive opens no dialog; the first adding goes on.
+    // A second "Open Images" while rows arrive: its files follow the first ones, in their
+    // order, and the status line counts over all of them.
     dialogs.clear();
-    atSecondRow([&] { QTest::mouseClick(w->btnLoadImages, Qt::LeftButton); });
-    openImages(files.mid(0, 6));
-    EXPECT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(rows().rowCount(), 6);
+    const QStringList first = files.mid(0, 6);
+    const QStringList more{files[39], files[3], files[7]};
+    QStringList status;
+    const QMetaObject::Connection watch =
+        QObject::connect(&TaggerProbe::session(), &TaggingSession::statusText, w,
+                         [&status](const QString& text) { status << text; });
+    atSecondRow([&] {
+        dialogs.openAnswers.push_back(more);
+        QTest::mouseClick(w->btnLoadImages, Qt::LeftButton);
+    });
+    openImages(first);
+    QObject::disconnect(watch);
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+    const QStringList all = first + more;
+    ASSERT_EQ(rows().rowCount(), all.size());
+    for (int row = 0; row < all.size(); ++row) EXPECT_EQ(text(row, Col::colFileName), all[row]);
+    ASSERT_GE(status.size(), 2);
+    EXPECT_EQ(status.first(), "Adding images in process (1 of 6)");
+    EXPECT_EQ(status[status.size() - 2], "Adding images in process (9 of 9)");
+    EXPECT_EQ(status.count("Ready ..."), 1);
+    EXPECT_EQ(status.last(), "Ready ...");
     rows().clear();
 
-    // Closing the window: the rows that stood stay, no further one comes.
-    int standing = -1;
-    atSecondRow([&] {
-        standing = rows().rowCount();
-        closeTagger();
-    });
+    // Closing the window: the adding goes on behind it; the rows are there at the next
+    // showing.
+    atSecondRow([&] { closeTagger(); });
     openImages(files);
-    EXPECT_EQ(rows().rowCount(), standing);
-    EXPECT_LT(standing, files.size());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(rows().rowCount(), files.size());
     EXPECT_EQ(tagging::ThumbnailPool::liveWorkerThreads(), workersBefore);
+    showTagger();
+    ASSERT_EQ(rows().rowCount(), files.size());
+    EXPECT_EQ(text(39, Col::colFileName), files[39]);
 }
 
 TEST_F(BatchGrid, EnterReviewsARowAndUpdateWritesTheFirstRowOfThatFileName) {

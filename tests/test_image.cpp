@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -254,16 +256,22 @@ TEST_F(ImageFiles, OtherFormatsComeOutAsJpeg) {
 }
 
 TEST_F(ImageFiles, TransparentAreasAreLaidOnWhite) {
-    QImage img(400, 200, QImage::Format_ARGB32);
+    QImage img(200, 100, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
-    QPainter(&img).fillRect(200, 0, 200, 200, QColor(0, 0, 255, 128));
-    const QString path = dir.filePath("alpha.png");
-    ASSERT_TRUE(img.save(path));
-    const auto jpeg = tagging::prepareUploadImage(path, 1024);
-    ASSERT_TRUE(jpeg.has_value());
-    const QImage out = image::decodeJpeg(*jpeg);
-    expectNear(pixel(out, 0.25, 0.5), QColor(255, 255, 255), 3, "clear");
-    expectNear(pixel(out, 0.75, 0.5), QColor(127, 127, 255), 6, "half blue");
+    QPainter(&img).fillRect(100, 0, 100, 100, QColor(0, 0, 255, 128));
+    // Through libpng, libtiff's general path and Qt's readers.
+    for (const char* name : {"alpha.png", "alpha.tif", "alpha.webp", "alpha.ico"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(name);
+        QImageWriter writer(path);
+        writer.setQuality(100);
+        ASSERT_TRUE(writer.write(img)) << writer.errorString().toStdString();
+        const auto jpeg = tagging::prepareUploadImage(path, 1024);
+        ASSERT_TRUE(jpeg.has_value());
+        const QImage out = image::decodeJpeg(*jpeg);
+        expectNear(pixel(out, 0.25, 0.5), QColor(255, 255, 255), 3, "clear");
+        expectNear(pixel(out, 0.75, 0.5), QColor(127, 127, 255), 6, "half blue");
+    }
 }
 
 TEST_F(ImageFiles, UnreadableFilesAreDecodingFailures) {
@@ -274,12 +282,21 @@ TEST_F(ImageFiles, UnreadableFilesAreDecodingFailures) {
     ASSERT_GT(sof, 0);
     bomb[sof + 5] = char(20000 >> 8), bomb[sof + 6] = char(20000 & 0xFF);
     bomb[sof + 7] = char(20000 >> 8), bomb[sof + 8] = char(20000 & 0xFF);
+    // PNG and TIFF files cut short, in the middle of their pixels.
+    QByteArray png, tif;
+    for (auto [bytes, format] : {std::pair{&png, "PNG"}, std::pair{&tif, "TIFF"}}) {
+        QBuffer buffer(bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(quadrants(640, 480).save(&buffer, format));
+    }
     const std::pair<const char*, QByteArray> cases[] = {
         {"notes.jpg", "These are my notes, not a picture.\n"},
         {"empty.png", QByteArray()},
         {"cut.jpg", good.left(good.size() / 2)},
         {"cut-at-end.jpg", good.left(good.size() - 40)},
         {"bomb.jpg", bomb},
+        {"cut.png", png.left(png.size() / 2)},
+        {"cut.tif", tif.left(tif.size() / 2)},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -319,6 +336,21 @@ TEST_F(ImageFiles, ProgressiveJpegsWithEndlesslyRepeatedScansAreRefused) {
             EXPECT_EQ(tagging::loadThumbnailBitmap(path, 128).size(), QSize(64, 48));
         else
             EXPECT_THROW(tagging::loadThumbnailBitmap(path, 128), image::DecodeError);
+    }
+    // The scans are counted before any is decoded: a damaged one halfway (its first
+    // component's id names none) is never reached.
+    QByteArray damaged = crafted::progressiveWithRepeatedScans(64, 48, 2 * image::jpeg::kMaxScans);
+    qsizetype at = 0;
+    for (int i = 0; i < image::jpeg::kMaxScans / 2; ++i) at = damaged.indexOf(marker, at + 1);
+    damaged[at + 5] = char(0x7F);  // the marker, the length, the count, then the component
+    const QString path = writeFile(dir, "damaged.jpg", damaged);
+    try {
+        tagging::loadThumbnailBitmap(path, 128);
+        ADD_FAILURE() << "decoded";
+    } catch (const image::DecodeError& e) {
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("The JPEG data holds more than %1 scans").arg(image::jpeg::kMaxScans));
     }
 }
 
@@ -370,8 +402,9 @@ QByteArray withClaimedSize(QByteArray jpeg, QSize size) {
 TEST_F(ImageFiles, PicturesThatWouldTakeTooMuchMemoryAreRefusedFromTheirHeader) {
     // Each has far fewer pixels than the pixel limit: what counts is the memory they need.
     const std::pair<const char*, QByteArray> cases[] = {
-        // 72 megapixels of 8 bytes: 576 MB.
-        {"sixteen-bits.png", crafted::blackPng(9000, 8000, 16)},
+        // 35 bytes whose screen of 12000 x 12000 pixels Qt's reader lays out at 4 bytes a
+        // pixel: 576 MB.
+        {"screen.gif", crafted::gifWithScreen(12000, 12000)},
         // libjpeg holds every coefficient of a progressive file: 15000 x 15000 needs 675 MB.
         {"progressive.jpg",
          withClaimedSize(crafted::progressiveWithRepeatedScans(64, 48, 0), {15000, 15000})},
@@ -399,8 +432,8 @@ TEST_F(ImageFiles, PicturesThatWouldTakeTooMuchMemoryAreRefusedFromTheirHeader) 
 }
 
 TEST_F(ImageFiles, APngTooLargeAtFullSizeIsScaledWhileItIsRead) {
-    // 11600 x 11600 at 4 bytes a pixel would take 538 MB; read at the size needed, a few MB.
-    const QString path = writeFile(dir, "panorama.png", crafted::blackPng(11600, 11600, 8));
+    // 13500 x 13500 at 3 bytes a pixel would take 547 MB; read at the size needed, a few MB.
+    const QString path = writeFile(dir, "panorama.png", crafted::blackPng(13500, 13500, 8));
     EXPECT_THROW(image::load(path), image::DecodeError);
     const QImage thumbnail = tagging::loadThumbnailBitmap(path, 128);
     EXPECT_EQ(thumbnail.size(), QSize(128, 128));
@@ -415,6 +448,88 @@ TEST_F(ImageFiles, DrawingsAreNoPhotographs) {
     EXPECT_THROW(tagging::loadThumbnailBitmap(path, 128), image::DecodeError);
     EXPECT_FALSE(image::readableSuffixes().contains("svg"));
     EXPECT_TRUE(image::readableSuffixes().contains("png"));
+}
+
+TEST_F(ImageFiles, JpegDataIsReadAsTheDecoderNeedsItNotWhole) {
+    // A small JPEG followed by a gigabyte of nothing (a sparse file): the decoder reads up to
+    // the end of the picture, and its memory is checked without the rest.
+    const QString path = writeFile(dir, "tail.jpg", jpegOf(quadrants(64, 48)));
+    QFile file(path);
+    ASSERT_TRUE(file.resize(file.size() + (qint64(1) << 30)));
+    EXPECT_EQ(tagging::loadThumbnailBitmap(path, 128).size(), QSize(64, 48));
+    EXPECT_TRUE(tagging::prepareUploadImage(path, 1024).has_value());
+}
+
+TEST_F(ImageFiles, ScansOf16BitsAChannelAt100MegapixelsGetTheirThumbnailAndUpload) {
+    // At full size and 16 bits a channel such a scan would need 800 MB; it is read at 8 bits
+    // a channel and shrunk while it is read.
+    const QString png = writeFile(dir, "scan.png", crafted::blackPng(12000, 8400, 16));
+    const QString tif = dir.filePath("scan.tif");
+    crafted::blackTiff(tif, 12000, 8400, 16);
+    for (const QString& path : {png, tif}) {
+        SCOPED_TRACE(path.toStdString());
+        const QImage thumbnail = tagging::loadThumbnailBitmap(path, 128);
+        EXPECT_EQ(thumbnail.size(), QSize(128, 90));
+        EXPECT_EQ(thumbnail.pixelColor(64, 45), QColor(Qt::black));
+        const auto jpeg = tagging::prepareUploadImage(path, 3072);
+        ASSERT_TRUE(jpeg.has_value());
+        EXPECT_EQ(image::decodeJpeg(*jpeg).size(), QSize(3072, 2150));
+    }
+}
+
+TEST_F(ImageFiles, AnIconIsReadFromItsLargestImageWhateverItsDirectorySays) {
+    // A small bitmap first, then PNG data that the directory calls 256 x 256: the larger one
+    // is read, at the size its own header gives. One too large to be held at full size (676
+    // MB at 4 bytes a pixel) is shrunk while it is read.
+    QByteArray bitmap;
+    {
+        QBuffer buffer(&bitmap);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(quadrants(16, 16).save(&buffer, "ICO"));
+    }
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(quadrants(600, 400).save(&buffer, "PNG"));
+    }
+    // The directory of two: the bitmap's own entry, then one for the PNG data; the PNG data,
+    // then the bitmap's.
+    const auto put32 = [](QByteArray& bytes, qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    QByteArray two = QByteArray("\0\0\1\0\2\0", 6) + bitmap.mid(6, 16) +
+                     crafted::icoWithPng(png).mid(6, 16) + png + bitmap.mid(22);
+    put32(two, 6 + 12, quint32(6 + 32 + png.size()));
+    put32(two, 6 + 16 + 12, 6 + 32);
+    const QString icon = writeFile(dir, "two.ico", two);
+    const QImage thumbnail = tagging::loadThumbnailBitmap(icon, 128);
+    EXPECT_EQ(thumbnail.size(), QSize(128, 85));
+    expectNear(corners(thumbnail)[1], QColor(30, 200, 30), 12, "top right");
+
+    const QString huge =
+        writeFile(dir, "huge.ico", crafted::icoWithPng(crafted::blackPng(13000, 13000, 8)));
+    EXPECT_EQ(tagging::loadThumbnailBitmap(huge, 128).size(), QSize(128, 128));
+}
+
+TEST_F(ImageFiles, ADecodeAskedToStopGivesUpForEveryFormat) {
+    const QImage picture = quadrants(600, 400);
+    const QString jpg = writeFile(dir, "a.jpg", jpegOf(picture));
+    const QString gif = writeFile(dir, "a.gif", crafted::gifWithScreen(600, 400));
+    const QString png = dir.filePath("a.png"), tif = dir.filePath("a.tif");
+    const QString bmp = dir.filePath("a.bmp");
+    ASSERT_TRUE(picture.save(png) && picture.save(tif) && picture.save(bmp));
+    std::atomic<bool> stop{false};
+    image::setStopOfThisThread(&stop);
+    const auto clear = qScopeGuard([] { image::setStopOfThisThread(nullptr); });
+    for (const QString& path : {jpg, png, tif, gif, bmp}) {
+        SCOPED_TRACE(path.toStdString());
+        stop = false;
+        EXPECT_EQ(tagging::loadThumbnailBitmap(path, 128).size(), QSize(128, 85));
+        stop = true;
+        EXPECT_THROW(tagging::loadThumbnailBitmap(path, 128), image::Stopped);
+        EXPECT_FALSE(tagging::prepareUploadImage(path, 1024).has_value());
+    }
 }
 
 // ---- orientation ----
@@ -435,6 +550,25 @@ TEST_F(ImageFiles, ExifOrientationsComeOutAsQtsReaderShowsThem) {
             const std::vector<QColor> e = corners(expected), a = corners(actual);
             for (int i = 0; i < 4; ++i) expectNear(a[i], e[i], 4, "quadrant");
         }
+    }
+    // A TIFF's orientation tag, through libtiff, as Qt's TIFF reader shows it.
+    const QImageIOHandler::Transformations turns[] = {
+        QImageIOHandler::TransformationNone, QImageIOHandler::TransformationMirror,
+        QImageIOHandler::TransformationRotate180, QImageIOHandler::TransformationRotate90,
+        QImageIOHandler::TransformationMirrorAndRotate90};
+    for (const auto turn : turns) {
+        SCOPED_TRACE(testing::Message() << "TIFF transformation " << int(turn));
+        const QString path = dir.filePath("o.tif");
+        QImageWriter writer(path, "tiff");
+        writer.setTransformation(turn);
+        ASSERT_TRUE(writer.write(quadrants(64, 48)));
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QImage expected = reader.read();
+        const QImage actual = image::load(path);
+        ASSERT_EQ(actual.size(), expected.size());
+        const std::vector<QColor> e = corners(expected), a = corners(actual);
+        for (int i = 0; i < 4; ++i) expectNear(a[i], e[i], 4, "quadrant");
     }
 }
 
@@ -595,25 +729,40 @@ QImage toRgb888(const QImage& img) {
 }
 
 TEST_F(ImageFiles, ReducedDecodingLosesNothingAgainstTheExactFilterAtFullSize) {
-    const QString path = writeFile(dir, "chart.jpg", jpegOf(testChart(3000, 2000), 95));
-    const QImage full = image::load(path);
-    ASSERT_EQ(full.size(), QSize(3000, 2000));
-    // 1024 decodes at 6/8, 400 at 3/8 and 150 at 1/8 before the cubic step.
-    for (int limit : {1024, 400, 150}) {
-        SCOPED_TRACE(limit);
-        const QSize target = image::fitWithin(full.size(), limit);
-        const QImage reference = exactCubic(full, target);
-        const QImage fast = image::loadResized(
-            path, [limit](QSize s) { return image::fitWithin(s, limit); }, 2.0);
-        ASSERT_EQ(fast.size(), target);
-        EXPECT_GE(ssim(fast, reference), 0.99);
-        const auto jpeg = tagging::prepareUploadImage(path, limit);
-        ASSERT_TRUE(jpeg.has_value());
-        EXPECT_GE(ssim(image::decodeJpeg(*jpeg), reference), 0.98);
-        // The chart is hard enough: point sampling, which aliases, falls well short.
-        EXPECT_LT(ssim(toRgb888(full.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation)),
-                       reference),
-                  0.9);
+    // A JPEG is decoded at a reduced DCT scale, a PNG or TIFF shrunk by a whole factor while
+    // its rows come in, before the cubic step.
+    const QImage chart = testChart(3000, 2000);
+    const QString jpg = writeFile(dir, "chart.jpg", jpegOf(chart, 95));
+    const QString png = dir.filePath("chart.png");
+    const QString tif = dir.filePath("chart.tif");
+    const QString deep = dir.filePath("chart16.tif");
+    ASSERT_TRUE(chart.save(png));
+    ASSERT_TRUE(chart.save(tif));
+    ASSERT_TRUE(chart.convertToFormat(QImage::Format_RGBX64).save(deep));
+    for (const QString& path : {jpg, png, tif, deep}) {
+        SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
+        const QImage full = image::load(path);
+        ASSERT_EQ(full.size(), QSize(3000, 2000));
+        // 1024 decodes a JPEG at 6/8, 400 at 3/8 and 150 at 1/8; a PNG or TIFF at 1/1, 1/3
+        // and 1/10, its blocks averaged, a little softer than the DCT's scaling.
+        const double alike = path == jpg ? 0.99 : 0.985;
+        for (int limit : {1024, 400, 150}) {
+            SCOPED_TRACE(limit);
+            const QSize target = image::fitWithin(full.size(), limit);
+            const QImage reference = exactCubic(full, target);
+            const QImage fast = image::loadResized(
+                path, [limit](QSize s) { return image::fitWithin(s, limit); }, 2.0);
+            ASSERT_EQ(fast.size(), target);
+            EXPECT_GE(ssim(fast, reference), alike);
+            const auto jpeg = tagging::prepareUploadImage(path, limit);
+            ASSERT_TRUE(jpeg.has_value());
+            EXPECT_GE(ssim(image::decodeJpeg(*jpeg), reference), 0.98);
+            // The chart is hard enough: point sampling, which aliases, falls well short.
+            EXPECT_LT(
+                ssim(toRgb888(full.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation)),
+                     reference),
+                0.9);
+        }
     }
 }
 

@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <exception>
+#include <thread>
 #include <vector>
 
+#include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/image/decode_error.h"
+#include "platform/image/image.h"
 #include "platform/image/jpeg.h"
 #include "tagging/thumbnail.h"
 #include "tagging/thumbnail_pool.h"
@@ -73,6 +79,10 @@ void expectSame(const std::vector<ThumbnailPool::Result>& taken, const QStringLi
     }
 }
 
+QImage thumbnailOf128(const QString& file) {
+    return tagging::loadThumbnailBitmap(file, 128);
+}
+
 // Workers that are all waiting for the caller, or all gone.
 bool settled(const ThumbnailPool& pool, int workers) {
     return pool.waitingWorkers() == workers || pool.runningWorkers() == 0;
@@ -113,12 +123,12 @@ TEST_F(ThumbnailPoolTest, ResultsComeInFileOrderAsTheSingleThreadedPathMakesThem
 TEST_F(ThumbnailPoolTest, PicturesOverAWorkersShareOfTheBudgetAreMadeAsAlone) {
     QStringList files;
     for (int i = 0; i < 3; ++i) {
-        files << dir->filePath(QStringLiteral("deep-%1.png").arg(i));
-        writeFile(files.back(), crafted::blackPng(5000, 4000, 16));  // 160 MB to decode
+        files << dir->filePath(QStringLiteral("screen-%1.gif").arg(i));
+        writeFile(files.back(), crafted::gifWithScreen(6500, 6000));  // 156 MB to decode
     }
     files << small.mid(0, 3);
-    const QString tooLarge = dir->filePath("too-large.png");
-    writeFile(tooLarge, crafted::blackPng(9000, 8000, 16));  // 576 MB
+    const QString tooLarge = dir->filePath("too-large.gif");
+    writeFile(tooLarge, crafted::gifWithScreen(12000, 12000));  // 576 MB
     files << tooLarge;
     ThumbnailPool pool(files, 128, 4);
     const std::vector<ThumbnailPool::Result> taken = takeAllBySignal(pool);
@@ -159,7 +169,7 @@ TEST_F(ThumbnailPoolTest, AFailureIsTheLastResultWithTheDecodersMessage) {
 
 TEST_F(ThumbnailPoolTest, NoFileIsStartedMoreThanTheWindowAheadOfTheCaller) {
     const int workers = 2;
-    ThumbnailPool pool(small, 128, workers);
+    ThumbnailPool pool(small, 128, thumbnailOf128, workers, 2 * workers + 1);
     ASSERT_EQ(pool.window(), 2 * workers + 1);
     ASSERT_GT(small.size(), 3 * pool.window());
 
@@ -213,7 +223,7 @@ TEST_F(ThumbnailPoolTest, CancelAndDestructionEndEveryWorkerThread) {
     EXPECT_EQ(ThumbnailPool::liveWorkerThreads(), 0);
     {
         // Destroyed while the workers wait for the caller to take results.
-        ThumbnailPool pool(small, 128, 2);
+        ThumbnailPool pool(small, 128, thumbnailOf128, 2, 5);
         ASSERT_TRUE(QTest::qWaitFor([&] { return pool.waitingWorkers() == 2; }, kPatienceMs));
     }
     EXPECT_EQ(ThumbnailPool::liveWorkerThreads(), 0);
@@ -221,7 +231,7 @@ TEST_F(ThumbnailPoolTest, CancelAndDestructionEndEveryWorkerThread) {
 
 TEST_F(ThumbnailPoolTest, OneFileAndNoFiles) {
     ThumbnailPool one({small[5]}, 128, 8);
-    EXPECT_EQ(one.window(), 3);  // one worker for one file
+    EXPECT_GE(one.window(), 3);  // one worker for one file
     EXPECT_LE(one.runningWorkers(), 1);
     expectSame(takeAllBySignal(one), {small[5]});
 
@@ -229,6 +239,88 @@ TEST_F(ThumbnailPoolTest, OneFileAndNoFiles) {
     EXPECT_TRUE(none.atEnd());
     EXPECT_EQ(none.runningWorkers(), 0);
     EXPECT_FALSE(none.takeNext().has_value());
+}
+
+// A stand-in decoder for the files named "slow...": it holds its worker until the test lets
+// it go or the pool asks its decodes to stop (then it gives up, as a real decode does), and
+// says which of the two it saw. Other files are decoded for real. Files named "deep..." need
+// more than a worker's share of the budget: under the share the stand-in refuses them as a
+// real decode would, under the whole budget it holds its worker.
+class HeldDecodes {
+public:
+    ThumbnailPool::Maker maker() {
+        return [this](const QString& file) {
+            const QString name = QFileInfo(file).fileName();
+            if (name.startsWith("deep") && image::decodeBudget() < image::kDecodeBudget)
+                throw image::OverBudget("over a worker's share");
+            if (!name.startsWith("slow") && !name.startsWith("deep"))
+                return tagging::loadThumbnailBitmap(file, 128);
+            ++held;
+            // The longest a stand-in holds on: reached only when a test fails.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!released && !image::stopRequested() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (image::stopRequested()) {
+                ++sawStop;
+                throw image::Stopped();
+            }
+            return QImage(8, 8, QImage::Format_RGB888);
+        };
+    }
+    std::atomic<int> held{0};
+    std::atomic<int> sawStop{0};
+    std::atomic<bool> released{false};
+};
+
+// A slow picture next in line holds no other worker: the rest of the files are all made while
+// it is decoded, although the caller takes no result before it.
+TEST_F(ThumbnailPoolTest, ASlowPictureNextInLineLeavesTheOtherWorkersBusy) {
+    HeldDecodes decodes;
+    const QString slow = dir->filePath("slow.jpg");
+    writeFile(slow, readAll(small[0]));
+    QStringList files{small[0], slow};
+    for (int i = 0; i < 3; ++i) files += small;
+    ThumbnailPool pool(files, 128, decodes.maker(), 2, 0);
+    EXPECT_GE(pool.window(), files.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decodes.held == 1; }, kPatienceMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return pool.heldResults() == files.size() - 1; }, kPatienceMs));
+    EXPECT_EQ(pool.decodesStarted(), files.size());
+    decodes.released = true;
+    const std::vector<ThumbnailPool::Result> taken = takeAllBySignal(pool);
+    EXPECT_EQ(taken.size(), size_t(files.size()));
+}
+
+// After a stop, no decode begins, also not one waiting for its turn under the whole budget,
+// and the one under way is asked to give up: cancel() and the destructor return once it has.
+TEST_F(ThumbnailPoolTest, AfterAStopNoDecodeBeginsAndTheOneUnderWayGivesUp) {
+    QStringList files{small[0]};
+    for (int i = 0; i < 5; ++i) {
+        files << dir->filePath(QStringLiteral("deep-%1.jpg").arg(i));
+        writeFile(files.back(), readAll(small[0]));
+    }
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "cancelled");
+        HeldDecodes decodes;
+        int started = 0;
+        {
+            ThumbnailPool pool(files, 128, decodes.maker(), 4, 0);
+            // One worker decodes under the whole budget, the three others wait for their turn.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return decodes.held == 1 && pool.waitingForWholeBudget() == 3; },
+                kPatienceMs));
+            started = pool.decodesStarted();
+            if (!destroyed) {
+                pool.cancel();
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return pool.runningWorkers() == 0; }, kPatienceMs));
+                EXPECT_EQ(pool.decodesStarted(), started);
+            }
+        }
+        EXPECT_EQ(decodes.held, 1);
+        EXPECT_EQ(decodes.sawStop, 1);
+        EXPECT_EQ(ThumbnailPool::liveWorkerThreads(), 0);
+    }
 }
 
 }  // namespace

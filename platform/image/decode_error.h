@@ -2,6 +2,8 @@
 
 #include <QSize>
 
+#include <atomic>
+
 #include "platform/errors/errors.h"
 
 namespace image {
@@ -18,6 +20,24 @@ class OverBudget : public DecodeError {
 public:
     using DecodeError::DecodeError;
 };
+
+// A decode given up because another thread asked this one to stop (setStopOfThisThread).
+class Stopped : public DecodeError {
+public:
+    Stopped() : DecodeError(QStringLiteral("The decoding was stopped")) {}
+};
+
+// Decoding on this thread gives up with Stopped once stop is set: it looks at the file's next
+// read, between rows of the decoders, and between rows of the scaling, so that a stop takes
+// effect within milliseconds. nullptr: this thread is never stopped.
+void setStopOfThisThread(const std::atomic<bool>* stop);
+// The stop of this thread's decoding (nullptr: none), for the threads it shares work with.
+const std::atomic<bool>* stopOfThisThread();
+// A stop was asked for this thread's decoding.
+bool stopRequested();
+inline void throwIfStopped() {
+    if (stopRequested()) throw Stopped();
+}
 
 // Refuses a picture of more than maxPixels pixels.
 inline void checkPixels(QSize size, qint64 maxPixels) {

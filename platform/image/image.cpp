@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string_view>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -12,12 +13,15 @@
 
 #include "platform/files/atomic_file.h"
 #include "platform/image/jpeg.h"
+#include "platform/image/png.h"
 #include "platform/image/resample.h"
+#include "platform/image/tiff.h"
 
 namespace image {
 namespace {
 
 thread_local qint64 t_decodeBudget = 0;  // 0: kDecodeBudget
+thread_local const std::atomic<bool>* t_stop = nullptr;
 
 bool swapsSides(int orientation) {
     return orientation >= 5 && orientation <= 8;
@@ -49,32 +53,87 @@ int exifOrientation(QImageIOHandler::Transformations t) {
     }
 }
 
-// 24 bits per pixel, every pixel's transparency laid on white. The conversions reuse the
-// picture's own memory where Qt can (from 24 bits a pixel and more, 16 bits a channel
-// included), so a picture's pixels are held once.
-QImage onWhite(QImage image) {
-    if (!image.hasAlphaChannel()) return std::move(image).convertToFormat(QImage::Format_RGB888);
-    QImage pixels = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (pixels.isNull()) return QImage();
-    for (int y = 0; y < pixels.height(); ++y) {
-        auto* p = reinterpret_cast<QRgb*>(pixels.scanLine(y));
-        for (int x = 0; x < pixels.width(); ++x) {
-            // Premultiplied: the colour already weighed by its alpha, white takes the rest.
-            const int white = 255 - qAlpha(p[x]);
-            p[x] = qRgb(qRed(p[x]) + white, qGreen(p[x]) + white, qBlue(p[x]) + white);
-        }
+// A picture file whose reads fail once this thread's decoding is asked to stop, so that a
+// reader in the middle of a file gives up at its next read.
+class PictureFile : public QFile {
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (stopRequested()) return -1;
+        return QFile::readData(data, maxSize);
     }
-    pixels.reinterpretAsFormat(QImage::Format_RGB32);
-    return std::move(pixels).convertToFormat(QImage::Format_RGB888);
+};
+
+bool is32Bits(QImage::Format format) {
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
 }
 
-// A decoded picture before its orientation is applied.
-struct Source {
-    QImage pixels;   // 24 bits, stored orientation
-    QSize fullSize;  // stored orientation, at scale 1
-    QSizeF extent;   // how many of pixels' pixels the full picture spans
-    int orientation = 1;
-};
+// One row of 32-bit pixels of that format laid on white, into 8-bit RGB. out may be the row's
+// own memory: no pixel is written before it is read.
+void rowOnWhite(const QRgb* in, uchar* out, int width, QImage::Format format) {
+    for (int x = 0; x < width; ++x, out += 3) {
+        const QRgb p = in[x];
+        const int alpha = format == QImage::Format_RGB32 ? 255 : qAlpha(p);
+        int c[3] = {qRed(p), qGreen(p), qBlue(p)};
+        for (int& v : c) {
+            // Premultiplied: the colour already weighed by its alpha; white takes the rest.
+            if (format == QImage::Format_ARGB32) v = (v * alpha + 127) / 255;
+            v += 255 - alpha;
+        }
+        out[0] = uchar(c[0]), out[1] = uchar(c[1]), out[2] = uchar(c[2]);
+    }
+}
+
+// The picture at 24 bits per pixel, every pixel's transparency laid on white, shrunk by factor
+// (RowReducer) as its rows are converted. At full size a picture of 32 bits a pixel is
+// converted in its own memory, row by row; others are converted to 32 bits first, in a
+// picture of their own. Gives up with Stopped between rows.
+Decoded onWhite(QImage image, int factor, int orientation) {
+    const QSize size = image.size();
+    if (image.format() != QImage::Format_RGB888 && !is32Bits(image.format())) {
+        image = std::move(image).convertToFormat(
+            image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        if (image.isNull()) noMemoryFor(size);
+    }
+    const QImage::Format format = image.format();
+    const int width = size.width(), height = size.height();
+    if (factor > 1) {
+        RowReducer reducer(size, factor);
+        std::vector<uchar> row(size_t(width) * 3);
+        for (int y = 0; y < height; ++y) {
+            if (y % 64 == 0) throwIfStopped();
+            const uchar* line = image.constScanLine(y);
+            if (format != QImage::Format_RGB888) {
+                rowOnWhite(reinterpret_cast<const QRgb*>(line), row.data(), width, format);
+                line = row.data();
+            }
+            reducer.addRow(line);
+        }
+        return reducer.finish(orientation);
+    }
+    Decoded d;
+    d.fullSize = size;
+    d.extent = QSizeF(size);
+    d.orientation = orientation;
+    if (format == QImage::Format_RGB888) {
+        d.pixels = std::move(image);
+        return d;
+    }
+    const qsizetype stride = (qsizetype(width) * 3 + 3) / 4 * 4;
+    const qsizetype sourceStride = image.bytesPerLine();
+    uchar* bits = image.bits();
+    for (int y = 0; y < height; ++y) {
+        if (y % 64 == 0) throwIfStopped();
+        rowOnWhite(reinterpret_cast<const QRgb*>(bits + y * sourceStride), bits + y * stride, width,
+                   format);
+    }
+    // The converted rows stand in the picture's own memory, which the result keeps alive.
+    auto* owner = new QImage(std::move(image));
+    d.pixels = QImage(
+        owner->bits(), width, height, stride, QImage::Format_RGB888,
+        [](void* kept) { delete static_cast<QImage*>(kept); }, owner);
+    return d;
+}
 
 // Formats of drawings rather than of pixels: their readers render whatever size the file
 // names, so that a file of a hundred bytes can ask for gigabytes. A photograph is never one.
@@ -87,20 +146,34 @@ bool isDrawing(const QByteArray& format) {
            std::end(kDrawings);
 }
 
-// The memory a decode through Qt's readers takes at its peak: the reader's picture and,
-// where the conversion to 24 bits cannot reuse its memory (fewer than 24 bits a pixel), a
-// second one of 4 bytes a pixel. A format that the reader does not tell before reading counts
-// as 32 bits a pixel, what Qt's readers make of pictures of 8 bits a channel.
+// The formats read through Qt's readers, each of whose memory is known from its header (see
+// qtDecodeBytes). Others that Qt may read (Apple icons and animations, whose images can be
+// PNG or JPEG 2000 data of any size) are refused.
+bool isReadByQt(const QByteArray& format) {
+    static constexpr std::string_view kFormats[] = {"bmp", "gif", "ico", "cur",  "webp", "pbm",
+                                                    "pgm", "ppm", "tga", "wbmp", "xbm",  "xpm"};
+    return std::find(std::begin(kFormats), std::end(kFormats),
+                     std::string_view(format.constData(), size_t(format.size()))) !=
+           std::end(kFormats);
+}
+
+qint64 pixelsOf(QSize size) {
+    return qint64(size.width()) * size.height();
+}
+
+// The memory a decode through Qt's readers takes at its peak for a picture of that size in
+// that format: the reader's picture and, where it is not of 24 or 32 bits a pixel, its
+// conversion to 32 bits (onWhite). A format the reader does not tell counts as 64 bits.
 qint64 qtDecodeBytes(QSize size, QImage::Format format) {
-    const qint64 pixels = qint64(size.width()) * size.height();
+    const qint64 pixels = pixelsOf(size);
     const int bits =
-        format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-    return pixels * bits / 8 + (bits < 24 ? pixels * 4 : 0);
+        format == QImage::Format_Invalid ? 64 : QImage::toPixelFormat(format).bitsPerPixel();
+    const bool inPlace = is32Bits(format) || format == QImage::Format_RGB888;
+    return pixels * bits / 8 + (inPlace ? 0 : pixels * 4);
 }
 
 // Qt's readers refuse a picture whose own allocation would exceed this process-wide limit:
-// it also holds where the size cannot be known before reading (GIF) and where a reader asked
-// for a scaled picture decodes the whole one first. Set once, before the first decoding.
+// a second guard beside the checks from the header. Set once, before the first decoding.
 void limitQtAllocations() {
     static const bool limited = [] {
         QImageReader::setAllocationLimit(int(kDecodeBudget >> 20));
@@ -109,90 +182,194 @@ void limitQtAllocations() {
     (void)limited;
 }
 
-// The smallest size of full's proportions that is at least minimum on both sides; full when
-// that is no smaller.
-QSize coveringSize(QSize full, QSize minimum) {
-    const double factor =
-        std::max(double(minimum.width()) / full.width(), double(minimum.height()) / full.height());
-    if (factor >= 1) return full;
-    return QSize(std::max(1, int(std::ceil(full.width() * factor))),
-                 std::max(1, int(std::ceil(full.height() * factor))));
+quint32 little16(const QByteArray& b, qsizetype at) {
+    return at + 2 <= b.size() ? quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 : 0;
+}
+
+quint32 little32(const QByteArray& b, qsizetype at) {
+    return little16(b, at) | little16(b, at + 2) << 16;
+}
+
+quint32 big32(const QByteArray& b, qsizetype at) {
+    return at + 4 <= b.size() ? quint32(uchar(b[at])) << 24 | quint32(uchar(b[at + 1])) << 16 |
+                                    quint32(uchar(b[at + 2])) << 8 | quint32(uchar(b[at + 3]))
+                              : 0;
+}
+
+// What Qt's GIF reader takes besides the picture it hands back: it lays every image on a
+// canvas of the logical screen's size, at 32 bits a pixel, and keeps a copy of the first
+// image's area for images that restore what was under them. The screen and the first image
+// are read from the file's header here; canvas: the larger of the two.
+qint64 gifDecodeBytes(QIODevice& file, QSize* canvas) {
+    const QByteArray head = file.peek(13);
+    if (head.size() < 13) return 0;
+    const QSize screenSize(int(little16(head, 6)), int(little16(head, 8)));
+    const qint64 screen = pixelsOf(screenSize);
+    qsizetype at = 13;
+    if (uchar(head[10]) & 0x80) at += 3 * (qsizetype(2) << (uchar(head[10]) & 7));
+    // Extensions before the first image: their blocks are skipped.
+    QByteArray data = file.peek(at + 4096);
+    while (at < data.size() && uchar(data[at]) == 0x21) {
+        at += 2;
+        while (at < data.size() && uchar(data[at]) != 0) at += 1 + uchar(data[at]);
+        ++at;
+    }
+    QSize imageSize(0, 0);
+    if (at + 10 <= data.size() && uchar(data[at]) == 0x2C)
+        imageSize = QSize(int(little16(data, at + 5)), int(little16(data, at + 7)));
+    const qint64 image = pixelsOf(imageSize);
+    *canvas = screen >= image ? screenSize : imageSize;
+    return 4 * std::max(screen, image) + 4 * std::min(screen, image);
+}
+
+// The image of an icon file (ICO or CUR) that is read: the largest. Its directory gives every
+// image's place; the size is read from the image itself, since the directory's one byte a side
+// cannot name more than 256 and an image may be PNG data of any size.
+struct IconImage {
+    int index = -1;
+    qint64 offset = 0;
+    qint64 length = 0;
+    QSize size;
+    bool png = false;
+};
+
+IconImage largestIconImage(QIODevice& file) {
+    IconImage best;
+    if (!file.seek(0)) return best;
+    const QByteArray head = file.peek(6);
+    const int count = int(little16(head, 4));
+    const QByteArray directory = file.peek(6 + 16 * qint64(count));
+    for (int i = 0; i < count && 6 + 16 * (i + 1) <= directory.size(); ++i) {
+        const qsizetype entry = 6 + 16 * qsizetype(i);
+        IconImage image;
+        image.index = i;
+        image.length = little32(directory, entry + 8);
+        image.offset = little32(directory, entry + 12);
+        if (!file.seek(image.offset)) continue;
+        const QByteArray start = file.peek(26);
+        if (png::looksLikePng(start)) {
+            image.png = true;
+            image.size = QSize(int(std::min<quint32>(big32(start, 16), 0x7fffffff)),
+                               int(std::min<quint32>(big32(start, 20), 0x7fffffff)));
+        } else {
+            // A bitmap's header: its height counts the image and its mask.
+            image.size = QSize(int(std::min<quint32>(little32(start, 4), 0x7fffffff)),
+                               int(std::min<quint32>(little32(start, 8), 0x7fffffff) / 2));
+        }
+        if (best.index < 0 || pixelsOf(image.size) > pixelsOf(best.size)) best = image;
+    }
+    file.seek(0);
+    return best;
+}
+
+// Decodes through Qt's readers: the picture's size and format from the header, then its
+// memory checked before anything is decoded. needed applies to the images of PNG data that
+// icon files hold, read like PNG files.
+Decoded decodeWithQt(QFile& file, const SizeNeeded& needed) {
+    limitQtAllocations();
+    QImage decoded;
+    int orientation = 1;
+    {
+        // The reader goes before the conversion: some readers keep the picture they handed
+        // back (GIF, for the next image), which would make the conversion copy it.
+        QImageReader reader(&file);
+        reader.setAutoTransform(false);
+        const QByteArray format = reader.format().toLower();
+        if (isDrawing(format))
+            throw DecodeError(QStringLiteral("The file holds a drawing (%1), not a photograph")
+                                  .arg(QString::fromLatin1(format).toUpper()));
+        if (format.isEmpty()) throw DecodeError(reader.errorString());
+        if (!isReadByQt(format))
+            throw DecodeError(
+                QStringLiteral("The file holds a picture of a kind that is not read (%1)")
+                    .arg(QString::fromLatin1(format).toUpper()));
+        QSize size = reader.size();
+        QImage::Format headerFormat = reader.imageFormat();
+        qint64 extra = 0;
+        if (format == "ico" || format == "cur") {
+            const IconImage image = largestIconImage(file);
+            if (image.index < 0) throw DecodeError(QStringLiteral("The icon file holds no image"));
+            if (image.png) {
+                file.seek(image.offset);
+                return png::decode(file, image.length, needed, kMaxPixels, decodeBudget());
+            }
+            size = image.size;
+            headerFormat = QImage::Format_ARGB32;
+            extra = pixelsOf(size) * 4;  // the image as read, before its mask is applied
+            reader.jumpToImage(image.index);
+        } else if (format == "gif") {
+            extra = gifDecodeBytes(file, &size);
+            headerFormat = QImage::Format_Invalid;
+        } else if (format == "webp") {
+            // The reader takes the whole file, and the decoder may hold the picture once more.
+            extra = file.size() + pixelsOf(size) * 4;
+        }
+        if (!size.isValid() || size.isEmpty())
+            throw DecodeError(
+                QStringLiteral("The size of the picture cannot be read from the file"));
+        checkPixels(size, kMaxPixels);
+        const qint64 picture =
+            headerFormat == QImage::Format_Invalid ? 0 : qtDecodeBytes(size, headerFormat);
+        checkMemory(size, picture + extra, decodeBudget());
+        if (!reader.read(&decoded)) {
+            throwIfStopped();
+            throw DecodeError(reader.errorString());
+        }
+        orientation = exifOrientation(reader.transformation());
+    }
+    checkPixels(decoded.size(), kMaxPixels);
+    checkMemory(decoded.size(), qtDecodeBytes(decoded.size(), decoded.format()), decodeBudget());
+    const QSize decodedSize = decoded.size();
+    const int factor =
+        reductionFor(decodedSize, needed ? needed(decodedSize, orientation) : QSize());
+    return onWhite(std::move(decoded), factor, orientation);
+}
+
+Decoded decodeFile(QFile& file, const SizeNeeded& needed) {
+    const QByteArray head = file.peek(8);
+    if (jpeg::looksLikeJpeg(head)) return jpeg::decode(file, needed, kMaxPixels, decodeBudget());
+    if (png::looksLikePng(head)) return png::decode(file, -1, needed, kMaxPixels, decodeBudget());
+    if (tiff::looksLikeTiff(head)) return tiff::decode(file, needed, kMaxPixels, decodeBudget());
+    return decodeWithQt(file, needed);
 }
 
 // minimumFor: the smallest upright size needed of a picture of the given upright size
 // (empty: the full size).
-Source decodeSource(const QString& path, const TargetRule& minimumFor) {
+Decoded decodeSource(const QString& path, const TargetRule& minimumFor) {
+    throwIfStopped();
     // A pipe or a device named like a picture is never waited on.
-    QFile file;
+    PictureFile file;
     QString why;
     if (!files::openRegularFile(file, path, &why)) throw DecodeError(why);
-    Source source;
-    if (jpeg::looksLikeJpeg(file.peek(3))) {
-        const QByteArray data = file.readAll();
-        if (file.error() != QFileDevice::NoError) throw DecodeError(file.errorString());
-        const jpeg::Decoded d = jpeg::decode(
-            data,
-            [&](QSize full, int orientation) {
-                if (!minimumFor) return QSize();
-                const bool swap = swapsSides(orientation);
-                return transposedIf(minimumFor(transposedIf(full, swap)), swap);
-            },
-            kMaxPixels, decodeBudget());
-        source.pixels = d.pixels;
-        source.fullSize = d.fullSize;
-        source.extent = QSizeF(d.fullSize) * d.scale / 8.0;
-        source.orientation = d.orientation;
-        return source;
+    const SizeNeeded needed = [&minimumFor](QSize full, int orientation) {
+        if (!minimumFor) return QSize();
+        const bool swap = swapsSides(orientation);
+        return transposedIf(minimumFor(transposedIf(full, swap)), swap);
+    };
+    try {
+        return decodeFile(file, needed);
+    } catch (const Stopped&) {
+        throw;
+    } catch (const DecodeError&) {
+        // A reader that failed because its reads did, once a stop was asked for.
+        throwIfStopped();
+        throw;
     }
-
-    limitQtAllocations();
-    QImageReader reader(&file);
-    reader.setAutoTransform(false);
-    if (isDrawing(reader.format()))
-        throw DecodeError(QStringLiteral("The file holds a drawing (%1), not a photograph")
-                              .arg(QString::fromLatin1(reader.format()).toUpper()));
-    const QSize header = reader.size();
-    const QImage::Format headerFormat = reader.imageFormat();
-    const qint64 fullBytes = header.isValid() ? qtDecodeBytes(header, headerFormat) : 0;
-    bool scaledRead = false;
-    if (header.isValid()) {
-        checkPixels(header, kMaxPixels);
-        // Too large at full size: a reader that scales while it reads (PNG of 8 bits a
-        // channel; deeper pictures Qt decodes whole first) needs memory only for the smaller
-        // picture. Its conversion to 24 bits needs none of its own, and a reader that would
-        // decode the whole picture first after all is held back by Qt's limit.
-        const int bits = headerFormat == QImage::Format_Invalid
-                             ? 0
-                             : QImage::toPixelFormat(headerFormat).bitsPerPixel();
-        if (fullBytes > decodeBudget() && minimumFor && bits >= 24 && bits <= 32 &&
-            reader.supportsOption(QImageIOHandler::ScaledSize)) {
-            const bool swap = swapsSides(exifOrientation(reader.transformation()));
-            const QSize smaller =
-                coveringSize(header, transposedIf(minimumFor(transposedIf(header, swap)), swap));
-            checkMemory(header, qtDecodeBytes(smaller, QImage::Format_ARGB32), decodeBudget());
-            reader.setScaledSize(smaller);
-            scaledRead = true;
-        } else {
-            checkMemory(header, fullBytes, decodeBudget());
-        }
-    }
-    QImage decoded;
-    if (!reader.read(&decoded)) {
-        if (scaledRead) checkMemory(header, fullBytes, decodeBudget());
-        throw DecodeError(reader.errorString());
-    }
-    checkPixels(decoded.size(), kMaxPixels);
-    checkMemory(decoded.size(), qtDecodeBytes(decoded.size(), decoded.format()), decodeBudget());
-    source.orientation = exifOrientation(reader.transformation());
-    const QSize decodedSize = decoded.size();
-    source.fullSize = scaledRead ? header : decodedSize;
-    source.pixels = onWhite(std::move(decoded));
-    if (source.pixels.isNull()) noMemoryFor(decodedSize);
-    source.extent = QSizeF(source.pixels.size());
-    return source;
 }
 
 }  // namespace
+
+void setStopOfThisThread(const std::atomic<bool>* stop) {
+    t_stop = stop;
+}
+
+const std::atomic<bool>* stopOfThisThread() {
+    return t_stop;
+}
+
+bool stopRequested() {
+    return t_stop && t_stop->load(std::memory_order_relaxed);
+}
 
 qint64 decodeBudget() {
     return t_decodeBudget > 0 ? t_decodeBudget : kDecodeBudget;
@@ -239,7 +416,7 @@ QImage oriented(const QImage& image, int orientation) {
 }
 
 QImage loadResized(const QString& path, const TargetRule& targetFor, double reserve) {
-    const Source source = decodeSource(path, [&](QSize upright) {
+    const Decoded source = decodeSource(path, [&](QSize upright) {
         const QSize target = targetFor(upright);
         return QSize(int(std::ceil(target.width() * reserve)),
                      int(std::ceil(target.height() * reserve)));
@@ -250,7 +427,7 @@ QImage loadResized(const QString& path, const TargetRule& targetFor, double rese
 }
 
 QImage load(const QString& path) {
-    const Source source = decodeSource(path, {});
+    const Decoded source = decodeSource(path, {});
     return oriented(source.pixels, source.orientation);
 }
 
@@ -260,9 +437,10 @@ QImage loadThumbnail(const QString& path, int size) {
 }
 
 QStringList readableSuffixes() {
-    QStringList suffixes{QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    QStringList suffixes{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                         QStringLiteral("tif"), QStringLiteral("tiff")};
     for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-        if (isDrawing(format)) continue;
+        if (!isReadByQt(format.toLower())) continue;
         const QString suffix = QString::fromLatin1(format).toLower();
         if (!suffixes.contains(suffix)) suffixes << suffix;
     }
@@ -270,7 +448,10 @@ QStringList readableSuffixes() {
 }
 
 QImage decodeJpeg(const QByteArray& data) {
-    const jpeg::Decoded d = jpeg::decode(data, {}, kMaxPixels, decodeBudget());
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    const Decoded d = jpeg::decode(buffer, {}, kMaxPixels, decodeBudget());
     return oriented(d.pixels, d.orientation);
 }
 

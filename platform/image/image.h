@@ -10,8 +10,11 @@
 #include "platform/image/decode_error.h"
 
 // Pictures for the tagger: decoding of every format the program reads, scaling and thumbnails.
-// JPEG files go through libjpeg, every other format of pixels through Qt's image readers;
-// drawings such as SVG are refused, they are no photographs. Pictures come out upright (the
+// JPEG, PNG and TIFF files go through libjpeg, libpng and libtiff, read a piece at a time and
+// shrunk while they are read where a smaller picture is wanted; the other formats of pixels
+// whose memory is known from their header (BMP, GIF, ICO, WebP, TGA, the Netpbm and X11
+// formats) through Qt's image readers. Drawings such as SVG are refused, they are no
+// photographs, and so is any other format. Pictures come out upright (the
 // EXIF orientation applied, as photo viewers show them), with transparent areas laid on
 // white, at 24 bits per pixel (QImage::Format_RGB888).
 namespace image {
@@ -24,12 +27,13 @@ inline constexpr qint64 kMaxPixels = 250'000'000;
 // any pixel memory is taken: 512 MiB. What photographers tag fits: a 50-megapixel JPEG needs
 // 150 MB at full size and less at the DCT scale the decoder picks, a progressive one up to
 // 300 MB more for its coefficients; a TIFF or PNG of 16 bits a channel is converted to 8 bits
-// in its own memory, 8 bytes a pixel, so one of 61 megapixels needs 480 MB, and a PNG of
-// 8 bits a channel too large at full size is scaled while it is read. What needs more is
-// refused like any picture that cannot be decoded, so that a small file cannot take the
-// machine's memory (a PNG of 15000 x 15000 pixels at 16 bits a channel, a file of about a
-// megabyte, would need 1.7 GB) and several decodes at once still fit in a desktop's memory.
-// The budget bounds the grid's thumbnails too, decoded in the same way.
+// and a PNG or TIFF, of 16 bits a channel too, is read at 8 bits a channel and shrunk while it
+// is read, so that a scan of 100 megapixels needs a few megabytes for a thumbnail. What needs
+// more is refused like any picture that cannot be decoded, so that a small file cannot take
+// the machine's memory (a GIF of 35 bytes can name a canvas of 11000 x 11000 pixels, 484 MB)
+// and several decodes at once still fit in a desktop's memory. The budget is checked against
+// what the decoding of each format really takes, before any pixel memory is taken, and bounds
+// the grid's thumbnails too, decoded in the same way.
 inline constexpr qint64 kDecodeBudget = qint64(512) << 20;
 
 // The budget of the decodes on this thread: kDecodeBudget, or less where a thread is one of
@@ -55,8 +59,9 @@ using TargetRule = std::function<QSize(QSize upright)>;
 
 // Decodes the picture file and resamples it with the cubic filter (resampleCubic) to
 // targetFor(its upright size), upright, on white, 24 bits. A JPEG much larger than the target
-// is decoded at a reduced DCT scale first: the smallest at which both sides are still at
-// least reserve times the target's, so that the cubic filter does the last, exact step.
+// is decoded at a reduced DCT scale first (a PNG or TIFF shrunk by a whole factor while it is
+// read): the smallest at which both sides are still at least reserve times the target's, so
+// that the cubic filter does the last, exact step.
 // Throws DecodeError when the file cannot be read or decoded.
 QImage loadResized(const QString& path, const TargetRule& targetFor, double reserve);
 
@@ -67,8 +72,8 @@ QImage load(const QString& path);
 // DCT scale still at least that large. Throws DecodeError.
 QImage loadThumbnail(const QString& path, int size);
 
-// The file-name suffixes of every picture format the decoders read, in lower case, JPEG first;
-// no drawings.
+// The file-name suffixes of every picture format the decoders read, in lower case, JPEG, PNG
+// and TIFF first; no drawings.
 QStringList readableSuffixes();
 
 // Decodes JPEG data (at full size, its EXIF orientation applied). Throws DecodeError.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -46,11 +47,17 @@ void emitMessage(j_common_ptr cinfo, int level) {
 // to about 20 scans (libjpeg's own progression 10), so a file with more than kMaxScans is
 // taken for damaged data and refused as soon as the decoder reaches the scan after the last
 // one allowed.
+// The monitor is also where a stop of this thread's decoding takes effect: libjpeg calls it
+// for every few rows it reads or outputs.
 void countScans(j_common_ptr cinfo) {
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kMaxScans) return;
+    const bool stop = stopRequested();
+    if (!stop && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kMaxScans) return;
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    std::snprintf(err->message, sizeof err->message, "The JPEG data holds more than %d scans",
-                  kMaxScans);
+    if (stop)
+        std::snprintf(err->message, sizeof err->message, "The decoding was stopped");
+    else
+        std::snprintf(err->message, sizeof err->message, "The JPEG data holds more than %d scans",
+                      kMaxScans);
     std::longjmp(err->jump, 1);
 }
 
@@ -67,25 +74,74 @@ void fail(ErrorManager& err, const char* message) {
 
 // ---- decoding ----
 
+// libjpeg's source of data: the device, read a piece at a time as the decoder asks for it.
+struct Source {
+    static constexpr qint64 kPiece = 64 * 1024;
+    jpeg_source_mgr pub{};
+    QIODevice* device = nullptr;
+    std::unique_ptr<JOCTET[]> buffer = std::make_unique<JOCTET[]>(size_t(kPiece));
+};
+
+void startSource(j_decompress_ptr) {}
+
+boolean fillSource(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<Source*>(cinfo->src);
+    JOCTET* buffer = src->buffer.get();
+    qint64 n = src->device->read(reinterpret_cast<char*>(buffer), Source::kPiece);
+    if (n <= 0) {
+        // As libjpeg's own sources do: the warning (which emitMessage makes an error of, a
+        // truncated file is no picture), then an end-of-image marker.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        buffer[0] = 0xFF;
+        buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    src->pub.next_input_byte = buffer;
+    src->pub.bytes_in_buffer = size_t(n);
+    return TRUE;
+}
+
+void skipSource(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    auto* src = reinterpret_cast<Source*>(cinfo->src);
+    if (size_t(count) <= src->pub.bytes_in_buffer) {
+        src->pub.next_input_byte += count;
+        src->pub.bytes_in_buffer -= size_t(count);
+        return;
+    }
+    const qint64 rest = qint64(count) - qint64(src->pub.bytes_in_buffer);
+    src->pub.bytes_in_buffer = 0;
+    // Past the end, the next piece is the end of the data.
+    src->device->skip(rest);
+}
+
+void endSource(j_decompress_ptr) {}
+
 struct Decompressor {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     jpeg_progress_mgr progress{};
+    Source source;
     Decompressor() {
         install(err);
         cinfo.err = &err.pub;
         progress.progress_monitor = countScans;
+        source.pub.init_source = startSource;
+        source.pub.fill_input_buffer = fillSource;
+        source.pub.skip_input_data = skipSource;
+        source.pub.resync_to_restart = jpeg_resync_to_restart;
+        source.pub.term_source = endSource;
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 };
 
-bool readHeader(Decompressor& d, const unsigned char* data, unsigned long size) {
+bool readHeader(Decompressor& d) {
     if (setjmp(d.err.jump)) return false;
     jpeg_create_decompress(&d.cinfo);
     d.cinfo.progress = &d.progress;  // after the creation, which clears the structure
-    jpeg_mem_src(&d.cinfo, data, size);
+    d.cinfo.src = &d.source.pub;
     jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xFFFF);
     if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK) {
         fail(d.err, "The JPEG data holds no picture");
@@ -178,6 +234,45 @@ bool readRows(Decompressor& d, unsigned char* bits, std::ptrdiff_t stride, unsig
         return false;
     }
     return true;
+}
+
+// The scans of the JPEG data from start on, counted from its markers without decoding
+// anything, up to the end-of-image marker or the end of the data; the counting stops past
+// limit. The device is read a piece at a time and left where it was.
+int countScansAhead(QIODevice& device, qint64 start, int limit) {
+    const qint64 resume = device.pos();
+    int scans = 0;
+    if (device.seek(start)) {
+        std::vector<char> piece(size_t(Source::kPiece));
+        qint64 have = 0, at = 0;
+        const auto next = [&]() -> int {
+            if (at == have) {
+                have = std::max<qint64>(0, device.read(piece.data(), qint64(piece.size())));
+                at = 0;
+                if (have == 0) return -1;
+            }
+            return uchar(piece[size_t(at++)]);
+        };
+        int previous = -1;
+        for (int byte = next(); byte >= 0 && scans <= limit; byte = next()) {
+            // 0xFF 0x00 is a data byte, 0xFF 0xFF fill; restart markers and the start of the
+            // picture stand alone.
+            const bool marker = previous == 0xFF && byte != 0x00 && byte != 0xFF &&
+                                !(byte >= 0xD0 && byte <= 0xD8) && byte != 0x01;
+            previous = byte;
+            if (!marker) continue;
+            if (byte == 0xD9) break;  // the end of the picture
+            if (byte == 0xDA) ++scans;
+            // A marker segment: its length, then its content, in which nothing is a marker.
+            const int high = next(), low = next();
+            if (high < 0 || low < 0) break;
+            for (int left = (high << 8 | low) - 2; left > 0 && next() >= 0; --left) {
+            }
+            previous = -1;
+        }
+    }
+    device.seek(resume);
+    return scans;
 }
 
 // ---- EXIF orientation ----
@@ -325,12 +420,20 @@ bool looksLikeJpeg(const QByteArray& data) {
            uchar(data[2]) == 0xFF;
 }
 
-Decoded decode(const QByteArray& data, const SizeNeeded& needed, qint64 maxPixels,
-               qint64 maxBytes) {
+Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qint64 maxBytes) {
+    const qint64 start = device.pos();
     Decompressor d;
-    if (!readHeader(d, reinterpret_cast<const unsigned char*>(data.constData()),
-                    static_cast<unsigned long>(data.size())))
+    d.source.device = &device;
+    const auto fail = [&d] {
+        if (stopRequested()) throw Stopped();
         throw DecodeError(messageOf(d.err));
+    };
+    if (!readHeader(d)) fail();
+    // A file of several scans is decoded over and over, once a scan: one with more scans than
+    // kMaxScans is refused before the first is decoded, its markers counted ahead.
+    if ((d.cinfo.progressive_mode || d.cinfo.comps_in_scan < d.cinfo.num_components) &&
+        countScansAhead(device, start, kMaxScans) > kMaxScans)
+        throw DecodeError(QStringLiteral("The JPEG data holds more than %1 scans").arg(kMaxScans));
     Decoded result;
     result.fullSize = QSize(int(d.cinfo.image_width), int(d.cinfo.image_height));
     checkPixels(result.fullSize, maxPixels);
@@ -339,14 +442,14 @@ Decoded decode(const QByteArray& data, const SizeNeeded& needed, qint64 maxPixel
     const unsigned minWidth = atLeast.isEmpty() ? d.cinfo.image_width : unsigned(atLeast.width());
     const unsigned minHeight =
         atLeast.isEmpty() ? d.cinfo.image_height : unsigned(atLeast.height());
-    if (!chooseScale(d, minWidth, minHeight)) throw DecodeError(messageOf(d.err));
-    // The data, the coefficients and the decoded pixels are held at once.
+    if (!chooseScale(d, minWidth, minHeight)) fail();
+    // The coefficients and the decoded pixels are held at once, with a piece of the data.
     checkMemory(result.fullSize,
-                data.size() + coefficientBytes(d.cinfo) +
+                Source::kPiece + coefficientBytes(d.cinfo) +
                     qint64(d.cinfo.output_width) * d.cinfo.output_height * 3,
                 maxBytes);
-    if (!begin(d)) throw DecodeError(messageOf(d.err));
-    result.scale = int(d.cinfo.scale_num);
+    if (!begin(d)) fail();
+    result.extent = QSizeF(result.fullSize) * d.cinfo.scale_num / 8.0;
     result.pixels =
         QImage(int(d.cinfo.output_width), int(d.cinfo.output_height), QImage::Format_RGB888);
     if (result.pixels.isNull())
@@ -354,7 +457,7 @@ Decoded decode(const QByteArray& data, const SizeNeeded& needed, qint64 maxPixel
     std::vector<unsigned char> cmykRow(isCmyk(d.cinfo) ? size_t(d.cinfo.output_width) * 4 : 0);
     if (!readRows(d, result.pixels.bits(), result.pixels.bytesPerLine(),
                   cmykRow.empty() ? nullptr : cmykRow.data()))
-        throw DecodeError(messageOf(d.err));
+        fail();
     return result;
 }
 

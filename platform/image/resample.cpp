@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/errors/errors.h"
+#include "platform/image/decode_error.h"
 
 namespace image {
 
@@ -145,12 +146,15 @@ QImage resampleCubic(const QImage& source, QSize size, QSizeF extent) {
     unsigned char* const dstBits = dst.bits();
     const qsizetype dstStride = dst.bytesPerLine();
 
+    // A stop of this thread's decoding ends every band at its next row.
+    const std::atomic<bool>* const stop = stopOfThisThread();
     auto run = [&](int band) {
         const int y0 = int(qint64(size.height()) * band / bands);
         const int y1 = int(qint64(size.height()) * (band + 1) / bands);
         float* acc = buffers[band].data();
         const unsigned char** rows = rowLists[band].data();
         for (int y = y0; y < y1; ++y) {
+            if (stop && stop->load(std::memory_order_relaxed)) return;
             const int first = vertical.first[y];
             const int count = vertical.count[y];
             for (int k = 0; k < count; ++k) rows[k] = srcBits + (first + k) * srcStride;
@@ -169,6 +173,7 @@ QImage resampleCubic(const QImage& source, QSize size, QSizeF extent) {
     }
     run(0);
     for (std::thread& t : workers) t.join();
+    throwIfStopped();
     return dst;
 }
 

@@ -15,7 +15,8 @@ double catmullRom(double x);
 // is how many of src's pixels the picture spans on each axis: src's own size when empty;
 // a little less when the last row or column of a picture decoded at a reduced scale covers
 // only part of a pixel. Large pictures are shared out over several threads in row bands.
-// Throws errors::Error when there is no memory for the result.
+// Throws errors::Error when there is no memory for the result, and image::Stopped when this
+// thread's decoding is asked to stop (setStopOfThisThread) while it scales.
 QImage resampleCubic(const QImage& src, QSize size, QSizeF extent = {});
 
 // The most threads that resampleCubic, called on this thread, shares a picture out over; 0,

@@ -1,7 +1,7 @@
 #pragma once
 
 // Picture files made to strain a decoder: small files that cost a decoder much time or memory.
-// Used by the image tests and the image benchmark; they need libjpeg and zlib, not the
+// Used by the image tests and the image benchmark; they need libjpeg, libtiff and zlib, not the
 // program's own code.
 #include <QByteArray>
 #include <QString>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 namespace crafted {
@@ -128,6 +129,44 @@ inline QByteArray blackPng(int width, int height, int bitsPerChannel) {
            chunk("IDAT", data + trailer) + chunk("IEND", {});
 }
 
+// A valid TIFF of width x height, RGB with bitsPerChannel (8 or 16) bits a channel, every
+// pixel black, compressed with deflate in strips of 64 rows; the strips are alike, so one is
+// compressed and its bytes stand for all of them. Written with libtiff into path; a file of
+// 100 megapixels takes a moment and less than a megabyte.
+inline void blackTiff(const QString& path, int width, int height, int bitsPerChannel) {
+    constexpr int kRows = 64;
+    const size_t rowBytes = size_t(width) * 3 * size_t(bitsPerChannel / 8);
+    auto deflated = [&](int rows) {
+        const std::vector<unsigned char> zeros(rowBytes * size_t(rows), 0);
+        uLongf size = compressBound(uLong(zeros.size()));
+        std::vector<unsigned char> out(size);
+        if (compress2(out.data(), &size, zeros.data(), uLong(zeros.size()), 9) != Z_OK)
+            throw std::runtime_error("zlib did not compress");
+        out.resize(size);
+        return out;
+    };
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif) throw std::runtime_error("libtiff did not open the file");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bitsPerChannel));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_ADOBE_DEFLATE));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(kRows));
+    const std::vector<unsigned char> full = deflated(kRows);
+    const std::vector<unsigned char> last = deflated(height % kRows == 0 ? kRows : height % kRows);
+    const uint32_t strips = uint32_t((height + kRows - 1) / kRows);
+    for (uint32_t strip = 0; strip < strips; ++strip) {
+        const std::vector<unsigned char>& bytes = strip + 1 == strips ? last : full;
+        if (TIFFWriteRawStrip(tif, strip, const_cast<unsigned char*>(bytes.data()),
+                              tmsize_t(bytes.size())) < 0)
+            throw std::runtime_error("libtiff did not write a strip");
+    }
+    TIFFClose(tif);
+}
+
 // An SVG drawing of width x height, one blue area: about 120 bytes whatever the size, and a
 // reader that renders it makes a picture of that size.
 inline QByteArray blueSvg(int width, int height) {
@@ -137,6 +176,33 @@ inline QByteArray blueSvg(int width, int height) {
         .arg(width)
         .arg(height)
         .toUtf8();
+}
+
+// A GIF of 35 bytes whose logical screen is width x height: a two-colour table and one image
+// of a single pixel. A reader that lays its images on a canvas of the screen's size makes a
+// picture of that size from it.
+inline QByteArray gifWithScreen(int width, int height) {
+    QByteArray gif("GIF89a", 6);
+    auto put16 = [&gif](int v) { gif.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    put16(width), put16(height);
+    gif.append(char(0x80)).append('\0').append('\0');  // a table of two colours
+    gif.append("\0\0\0\xFF\xFF\xFF", 6);               // black, white
+    gif.append(char(0x2C)), put16(0), put16(0), put16(1), put16(1), gif.append('\0');
+    gif.append(char(2)).append("\x02\x44\x01", 3).append('\0');  // clear, 0, end
+    return gif.append(char(0x3B));
+}
+
+// An icon file (ICO) holding one image: the given PNG data, which the directory calls
+// 256 x 256 pixels (the largest size its one byte a side can name) whatever its own size.
+inline QByteArray icoWithPng(const QByteArray& png) {
+    QByteArray ico;
+    auto put16 = [&ico](quint32 v) { ico.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto put32 = [&](quint32 v) { put16(v & 0xFFFF), put16(v >> 16); };
+    put16(0), put16(1), put16(1);                             // reserved, icon, one image
+    ico.append('\0').append('\0').append('\0').append('\0');  // 256 x 256, no palette
+    put16(1), put16(32);                                      // planes, bits a pixel
+    put32(quint32(png.size())), put32(6 + 16);                // its size and place
+    return ico + png;
 }
 
 }  // namespace crafted

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+
+#include "platform/image/reduce.h"
+
+// TIFF files through libtiff, read a band of rows at a time.
+namespace image::tiff {
+
+// Whether data begins like a TIFF file (classic or BigTIFF, either byte order).
+bool looksLikeTiff(const QByteArray& data);
+
+// Decodes the first picture (directory) of the TIFF data that device holds to 24-bit RGB on
+// white, 8 bits a channel whatever the file's depth, colour model or compression; its
+// orientation tag is returned, not applied. needed (when given) says how large the picture
+// must be at the least: the rows are shrunk as they come in by the largest whole factor at
+// which both sides are still that large (reductionFor). Before any row is decoded, the
+// picture's size is checked against maxPixels and the memory the decoding takes (the result,
+// a band of rows, the strips or tiles libtiff decodes) against maxBytes. Damaged or truncated
+// data and a picture over either limit throw DecodeError; a stop of this thread throws Stopped.
+Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qint64 maxBytes);
+
+}  // namespace image::tiff
