@@ -37,11 +37,6 @@ class TcxRichEdit;
 class TcxTextEdit;
 struct BatchRow;
 
-namespace cloudai {
-class CloudAI;
-struct RequestResult;
-struct Response;
-}  // namespace cloudai
 namespace prompts {
 struct PromptSettings;
 }
@@ -57,13 +52,14 @@ struct Settings;
 // creation, showing, closing, the stored settings and the prompt settings' rules, and
 // tagger_editor.cpp the editor column, the category boxes and the small buttons,
 // tagger_image.cpp "Open Image" and the preview, tagger_request.cpp the request cycle
-// with the AI service, tagger_batch_grid.cpp the batch grid and tagger_batch_tagging.cpp the
-// batch tagging of its rows. The run state of all of these (the request in flight, the
-// prepared upload image, the rows and the batch) is the window's TaggingSession; the
-// handlers here forward to it and show what it reports.
+// with the AI service, tagger_batch_grid.cpp the batch grid, tagger_batch_tagging.cpp the
+// batch tagging of its rows and tagger_csv.cpp the agencies' CSV files. The run state and the
+// work of all of these (the cloud-AI client and the request in flight, the prepared upload
+// image, the rows, the batch, a row's re-tagging, the CSV files) are the window's
+// TaggingSession; the handlers here forward to it and show what it reports.
 class TfrmTaggerPro : public QWidget, private TaggingSession::Controls {
     Q_OBJECT
-    friend class TaggerProbe;  // tests read the prompt and the preview's bytes through it
+    friend class TaggerProbe;  // tests reach the session, the prompt and the preview's bytes
 
 public:
     // state: the main window's values (limits, key, AI counter); main: what the tagger asks
@@ -74,9 +70,6 @@ public:
     // "Getty Corrections" shows the Getty dictionary editor through this; the program block,
     // which makes both windows, sets it.
     void setGettyEditor(std::function<void()> show) { FShowGettyEditor = std::move(show); }
-
-    // The window's run state: the request cycle, the upload image, the rows and the batch.
-    TaggingSession& session() const { return *m_session; }
 
     // ---- Editor column: title, description, keywords, add-and-check, their counters ----
     QLabel* Label7 = nullptr;   // title characters left
@@ -145,9 +138,6 @@ public:
     TStatusBar* dxStatusBar1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
 
-    // ---- Non-visual parts ----
-    cloudai::CloudAI* CloudAI1 = nullptr;  // the Gemini client, the session's; one at a time
-
     // ---- Window lifecycle and prompt settings (tagger_lifecycle.cpp) ----
     void FormCreate();
     // Runs each time the hidden window is shown.
@@ -205,14 +195,10 @@ public:
     void LoadImageForTagging(const QString& FileName);
 
     // ---- Request cycle (tagger_request.cpp) ----
-    // "AI Tagging": one request for the picture in the preview. The batch and the grid's
-    // re-tagging call it directly, also while the button is disabled. When the request
-    // cannot start, the window is idle again and the error goes on to the caller.
+    // "AI Tagging": one request for the picture in the preview; the cloud-AI client is the
+    // session's, which handles its events. When the request cannot start, the window is idle
+    // again and the error goes on to the caller.
     void cxButton5Click();
-    void CloudAI1RequestComplete(const cloudai::RequestResult& ARequestResult);
-    void CloudAI1Executed(const cloudai::Response* AResponse, int AHttpStatusCode,
-                          const QString& AHttpResult);
-    void CloudAI1RequestsComplete();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -224,8 +210,6 @@ private:
     // The keyword range's lower ends; the upper ends follow the main window's keyword limit.
     static constexpr int kKeysFromMinimum = 8;
     static constexpr int kKeysToMinimum = 10;
-    // The connect and read time-outs of every request: three minutes.
-    static constexpr int kRequestTimeoutMs = 180000;
 
     // ---- Layout (tagger_layout.cpp) ----
     void BuildLayout();
@@ -240,9 +224,6 @@ private:
     // and temperature outside their ranges are taken into them.
     void ApplySettings(const tagger::Settings& stored);
     tagger::Settings CurrentSettings() const;
-    // Hands the key (none: leave the component's key as it is), the service, the model and
-    // the time-outs to the cloud-AI component.
-    void SetUpCloudAI(const std::optional<QString>& geminiKey);
     // The AI counter in lblAICount, whichever window changed it.
     void ShowAICounter(int counter);
     // The agency combo's index follows its typed text: the item it names, or -1.
@@ -308,6 +289,8 @@ private:
     void ShowBusy(bool busy);
     void ShowStatus(const QString& text);
     void ShowProposedFields(const BatchRow& tags, bool withCategories);
+    // "AI Tagging" without a picture in the preview.
+    void showNoPictureMessage();
 
     // ---- The controls as the session reads them (TaggingSession::Controls) ----
     QString prompt() const override { return BuildPrompt(); }
@@ -315,6 +298,7 @@ private:
     int uploadSizeLimit() const override;
     bool gettyAgency() const override;
     bool detectCategories() const override;
+    bool previewHoldsPicture() const override;
     QByteArray previewPicture() const override { return PreviewPictureData(); }
     // The session's rows.
     BatchGridModel& rows() const { return m_session->rows(); }

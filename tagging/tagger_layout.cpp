@@ -13,7 +13,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/cloudai/cloudai.h"
 #include "platform/errors/guard.h"
 #include "platform/widgets/anchors.h"
 #include "platform/widgets/edits.h"
@@ -129,9 +128,6 @@ void TfrmTaggerPro::BuildLayout() {
     setMinimumSize(kClientSize);
     move(0, 0);
     FOuterBounds = new OuterBounds(this);
-
-    CloudAI1 = m_session->cloud();
-    CloudAI1->setObjectName(QStringLiteral("CloudAI1"));
 }
 
 void TfrmTaggerPro::BuildEditorColumn(QWidget* client) {
@@ -385,12 +381,6 @@ void TfrmTaggerPro::ConnectHandlers() {
     on(this, cxImage1, &TcxImage::pictureAssigned, &TfrmTaggerPro::cxImage1PropertiesAssignPicture);
     on(this, cxButton4, &QPushButton::clicked, &TfrmTaggerPro::cxButton4Click);
     on(this, cxButton5, &QPushButton::clicked, &TfrmTaggerPro::cxButton5Click);
-    connect(CloudAI1, &cloudai::CloudAI::requestComplete, this,
-            errors::guarded(this, &TfrmTaggerPro::CloudAI1RequestComplete));
-    connect(CloudAI1, &cloudai::CloudAI::executed, this,
-            errors::guarded(this, &TfrmTaggerPro::CloudAI1Executed));
-    connect(CloudAI1, &cloudai::CloudAI::requestsComplete, this,
-            errors::guarded(this, &TfrmTaggerPro::CloudAI1RequestsComplete));
     connect(&m_state, &MainState::aiCounterChanged, this,
             errors::guarded(this, &TfrmTaggerPro::ShowAICounter));
 
@@ -406,6 +396,7 @@ void TfrmTaggerPro::ConnectHandlers() {
             errors::guarded(this, &TfrmTaggerPro::ShowPreview));
     connect(session, &TaggingSession::fieldsProposed, this,
             errors::guarded(this, &TfrmTaggerPro::ShowProposedFields));
+    on(this, session, &TaggingSession::noPictureToTag, &TfrmTaggerPro::showNoPictureMessage);
     connect(session, &TaggingSession::requestButtonsEnabled, this,
             errors::guarded(this, &TfrmTaggerPro::EnableRequestButtons));
     connect(session, &TaggingSession::rowFocused, this,

@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "platform/appfolder/appfolder.h"
-#include "platform/cloudai/cloudai.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/ini.h"
 #include "platform/widgets/gridview.h"
@@ -69,13 +68,12 @@ void TfrmTaggerPro::FormShow() {
     lblAICount->setText(QString::number(m_state.AICounter()));
     if (AgencyCombo->currentIndex() == 1) btnOpenGettyEditor->setEnabled(true);
 
-    const std::optional<QString> key = tagger::geminiKeyToHandOver(m_state.APIKey());
-    if (!key)
+    // The window opens with or without a key; the client keeps the one it had.
+    if (!m_session->setUpClient())
         dialogs::get().message(
             QStringLiteral("You cannot use AI tagging without an API key\rPlease go to the Setting "
                            "form and enter your API key"),
             dialogs::Place::ScreenCentre);
-    SetUpCloudAI(key);
 }
 
 void TfrmTaggerPro::ApplySettings(const tagger::Settings& stored) {
@@ -116,15 +114,6 @@ tagger::Settings TfrmTaggerPro::CurrentSettings() const {
     s.keysTo = KeysTo->value();
     s.imageColumnWidth = imageColumnWidth();
     return s;
-}
-
-void TfrmTaggerPro::SetUpCloudAI(const std::optional<QString>& geminiKey) {
-    // Without a key the component keeps the one it had.
-    if (geminiKey) CloudAI1->setGeminiKey(*geminiKey);
-    CloudAI1->setService(cloudai::Service::Gemini);
-    CloudAI1->setGeminiModel(QStringLiteral("gemini-3-flash-preview"));
-    CloudAI1->setReadTimeout(kRequestTimeoutMs);
-    CloudAI1->setConnectTimeout(kRequestTimeoutMs);
 }
 
 void TfrmTaggerPro::ShowAICounter(int counter) {

@@ -1,6 +1,6 @@
 // The tagger's request cycle as the window shows it: "AI Tagging" has the session send the
-// picture and the prompt to the AI service; the component's three events go to the session,
-// which reports the busy state, the status line, a reply's texts for the edit fields and the
+// picture and the prompt to the AI service; the session handles the client's three events and
+// reports the busy state, the status line, a reply's texts for the edit fields and the
 // buttons' state back to the window.
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "platform/cloudai/cloudai.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/text/text.h"
 #include "platform/widgets/edits.h"
@@ -27,15 +26,13 @@ constexpr int kGettyAgency = 1;  // the item "Getty Images" of the agency box
 }  // namespace
 
 void TfrmTaggerPro::cxButton5Click() {
-    if (cxImage1->picture().isNull()) {
-        dialogs::get().message(
-            QStringLiteral(
-                "Please click on Open Image button first\rand select image for tagging."),
-            dialogs::Place::ScreenCentre);
-        return;
-    }
-    if (m_session->requestInFlight()) return;
-    m_session->startRequest();
+    m_session->tagPreview();
+}
+
+void TfrmTaggerPro::showNoPictureMessage() {
+    dialogs::get().message(
+        QStringLiteral("Please click on Open Image button first\rand select image for tagging."),
+        dialogs::Place::ScreenCentre);
 }
 
 prompts::PromptSettings TfrmTaggerPro::PromptSettingsFromControls(bool withGettyLists) const {
@@ -91,19 +88,6 @@ void TfrmTaggerPro::ShowProposedFields(const BatchRow& tags, bool withCategories
     FillEditFields(tags, withCategories ? std::optional(CategoryMatch::Containing) : std::nullopt);
 }
 
-void TfrmTaggerPro::CloudAI1RequestComplete(const cloudai::RequestResult& ARequestResult) {
-    m_session->requestComplete(ARequestResult);
-}
-
-void TfrmTaggerPro::CloudAI1Executed(const cloudai::Response* AResponse, int AHttpStatusCode,
-                                     const QString& AHttpResult) {
-    m_session->executed(AResponse, AHttpStatusCode, AHttpResult);
-}
-
-void TfrmTaggerPro::CloudAI1RequestsComplete() {
-    m_session->requestsComplete();
-}
-
 double TfrmTaggerPro::temperature() const {
     return Temperature->value();
 }
@@ -118,6 +102,10 @@ bool TfrmTaggerPro::gettyAgency() const {
 
 bool TfrmTaggerPro::detectCategories() const {
     return CategoryCheck->isChecked();
+}
+
+bool TfrmTaggerPro::previewHoldsPicture() const {
+    return !cxImage1->picture().isNull();
 }
 
 void TfrmTaggerPro::SelectComboItemByText(TcxDropDownList* combo, const QString& value) {
