@@ -69,7 +69,7 @@ public:
 
     // "Getty Corrections" shows the Getty dictionary editor through this; the program block,
     // which makes both windows, sets it.
-    void setGettyEditor(std::function<void()> show) { FShowGettyEditor = std::move(show); }
+    void setGettyEditor(std::function<void()> show) { m_showGettyEditor = std::move(show); }
 
     // ---- Editor column: title, description, keywords, add-and-check, their counters ----
     QLabel* Label7 = nullptr;   // title characters left
@@ -212,47 +212,47 @@ private:
     static constexpr int kKeysToMinimum = 10;
 
     // ---- Layout (tagger_layout.cpp) ----
-    void BuildLayout();
-    void BuildEditorColumn(QWidget* client);
-    void BuildMiddleColumn(QWidget* client);
-    void BuildBatchArea(QWidget* client);
-    void BuildStatusBar();
-    void ConnectHandlers();
+    void buildLayout();
+    void buildEditorColumn(QWidget* client);
+    void buildMiddleColumn(QWidget* client);
+    void buildBatchArea(QWidget* client);
+    void buildStatusBar();
+    void connectHandlers();
 
     // ---- Lifecycle and settings (tagger_lifecycle.cpp) ----
     // The prompt settings and the image column from stored settings; stored keyword bounds
     // and temperature outside their ranges are taken into them.
-    void ApplySettings(const tagger::Settings& stored);
-    tagger::Settings CurrentSettings() const;
+    void applySettings(const tagger::Settings& stored);
+    tagger::Settings currentSettings() const;
     // The AI counter in lblAICount, whichever window changed it.
-    void ShowAICounter(int counter);
+    void showAICounter(int counter);
     // The agency combo's index follows its typed text: the item it names, or -1.
-    void SyncAgencyIndex();
+    void syncAgencyIndex();
     int imageColumnWidth() const;
     void setImageColumnWidth(int width);
 
     // ---- Batch grid (tagger_batch_grid.cpp) ----
     // The grid's columns and options, its menu and its key hooks.
-    void BuildBatchGrid();
-    void ShowGridMenu(const QPoint& position);
+    void buildBatchGrid();
+    void showGridMenu(const QPoint& position);
     // The grid's focus on the row the session names.
-    void FocusGridRow(int row);
+    void focusGridRow(int row);
 
     // ---- Batch tagging (tagger_batch_tagging.cpp) ----
     // The edit fields emptied and the category boxes without selection.
-    void ClearTagFields();
+    void clearTagFields();
     // What the session reports of a batch: its start, a "Cancel" waiting, its end.
-    void ShowBatchStarted();
-    void ShowBatchStopping();
-    void ShowBatchEnded();
+    void showBatchStarted();
+    void showBatchStopping();
+    void showBatchEnded();
 
     // ---- Editor column and categories (tagger_editor.cpp) ----
     // The window's "clear": busy indicator, preview, categories, editor fields, status line,
     // counters; the focus goes to the title. The prompt settings and the grid stay.
     void ClearInputFields();
-    void ShutterstockRule(TcxDropDownList* changed, const QComboBox* other);
+    void shutterstockRule(TcxDropDownList* changed, const QComboBox* other);
     // The category a box shows, an item or a name it does not list; none when it is empty.
-    static std::optional<QString> SelectedCategory(const QComboBox* box);
+    static std::optional<QString> selectedCategory(const QComboBox* box);
 
     // How a category box finds its item for a name.
     enum class CategoryMatch {
@@ -263,43 +263,41 @@ private:
     // the match (without one the boxes keep theirs). A name that no item matches is shown as
     // the box's text with no item chosen: the lists stay the agencies' own, so later prompts
     // offer and the upload files number only the agencies' categories.
-    void FillEditFields(const BatchRow& tags, std::optional<CategoryMatch> categories);
-    static void ShowCategory(TcxDropDownList* box, const QString& name, CategoryMatch match);
+    void fillEditFields(const BatchRow& tags, std::optional<CategoryMatch> categories);
+    static void showCategory(TcxDropDownList* box, const QString& name, CategoryMatch match);
 
     // ---- Upload image (tagger_image.cpp) ----
     // What the session reports of a picture being prepared: its name, painted at once, and
     // the preview's picture (a null one empties it).
-    void ShowPreparedName(const QString& fileNameOnly);
-    void ShowPreview(const QImage& picture);
-    // The preview's picture as a JPEG file's bytes: the prepared upload image's own bytes
-    // while the preview shows it, else the picture encoded at the upload quality; empty
-    // without a picture.
-    QByteArray PreviewPictureData() const;
+    void showPreparedName(const QString& fileNameOnly);
+    void showPreview(const QImage& picture);
 
     // ---- Request cycle (tagger_request.cpp) ----
     // The prompt settings as the controls and the main window hold them now; the Getty word
     // lists are read only for the Getty prompt.
-    prompts::PromptSettings PromptSettingsFromControls(bool withGettyLists) const;
-    // The prompt for the agency chosen: "Getty Images" gets its own; "Standard" and a typed
-    // agency that names no item get the standard one.
-    QString BuildPrompt() const;
-    void EnableRequestButtons(bool enabled);
+    prompts::PromptSettings promptSettingsFromControls(bool withGettyLists) const;
+    void enableRequestButtons(bool enabled);
     // What the session reports of a request: the busy indicator, the status line, a reply's
     // texts for the edit fields.
-    void ShowBusy(bool busy);
-    void ShowStatus(const QString& text);
-    void ShowProposedFields(const BatchRow& tags, bool withCategories);
+    void showBusy(bool busy);
+    void showStatus(const QString& text);
+    void showProposedFields(const BatchRow& tags, bool withCategories);
     // "AI Tagging" without a picture in the preview.
     void showNoPictureMessage();
 
     // ---- The controls as the session reads them (TaggingSession::Controls) ----
-    QString prompt() const override { return BuildPrompt(); }
+    // The prompt for the agency chosen (tagger_request.cpp): "Getty Images" gets its own;
+    // "Standard" and a typed agency that names no item get the standard one.
+    QString prompt() const override;
     double temperature() const override;
     int uploadSizeLimit() const override;
     bool gettyAgency() const override;
     bool detectCategories() const override;
     bool previewHoldsPicture() const override;
-    QByteArray previewPicture() const override { return PreviewPictureData(); }
+    // The preview's picture as a JPEG file's bytes (tagger_image.cpp): the prepared upload
+    // image's own bytes while the preview shows it, else the picture encoded at the upload
+    // quality; empty without a picture.
+    QByteArray previewPicture() const override;
     // The session's rows.
     BatchGridModel& rows() const { return m_session->rows(); }
     // Selects the first item of the box that holds the name; a name that none holds is shown
@@ -309,14 +307,14 @@ private:
     // ---- State ----
     MainState& m_state;
     MainWindowPort& m_main;
-    std::function<void()> FShowGettyEditor;
+    std::function<void()> m_showGettyEditor;
     QString AppLocation;  // the program folder, with a trailing separator; set at showing
-    OuterBounds* FOuterBounds = nullptr;      // the window's bounds, frame included
-    KeywordEditor* FKeywordEditor = nullptr;  // the editor column's keyword-editor rules
+    OuterBounds* m_outerBounds = nullptr;      // the window's bounds, frame included
+    KeywordEditor* m_keywordEditor = nullptr;  // the editor column's keyword-editor rules
 
     // The run state; the rows live across hide and show.
     TaggingSession* m_session = nullptr;
-    qint64 FPreviewKey = 0;  // the key of the prepared picture the preview was given
+    qint64 m_previewKey = 0;  // the key of the prepared picture the preview was given
 };
 
 extern TfrmTaggerPro* frmTaggerPro;

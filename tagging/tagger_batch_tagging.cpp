@@ -8,36 +8,36 @@
 #include "tagging/frmtaggerpro.h"
 
 void TfrmTaggerPro::btnBatchTaggingClick() {
-    ClearTagFields();
+    clearTagFields();
     m_session->batchTaggingClicked();
 }
 
-void TfrmTaggerPro::ShowBatchStarted() {
+void TfrmTaggerPro::showBatchStarted() {
     btnBatchTagging->setText(QStringLiteral("Cancel"));
     btnLoadImages->setEnabled(false);
     cxButton4->setEnabled(false);
     cxButton5->setEnabled(false);
 }
 
-void TfrmTaggerPro::ShowBatchStopping() {
+void TfrmTaggerPro::showBatchStopping() {
     btnBatchTagging->setEnabled(false);
 }
 
-void TfrmTaggerPro::ShowBatchEnded() {
+void TfrmTaggerPro::showBatchEnded() {
     btnBatchTagging->setText(QStringLiteral("Batch Tagging"));
     // The batch no longer runs: every request button comes back, "Batch Tagging" included.
-    EnableRequestButtons(true);
+    enableRequestButtons(true);
 }
 
 void TfrmTaggerPro::cxTableView1CellDblClick(int row, bool& AHandled) {
     // While a request is in flight or a batch runs, the grid handles the double-click itself.
     if (!m_session->canRetagRow()) return;
-    ClearTagFields();
+    clearTagFields();
     AHandled = true;
     m_session->retagRow(row);
 }
 
-void TfrmTaggerPro::ClearTagFields() {
+void TfrmTaggerPro::clearTagFields() {
     edtTitle->clear();
     memDescription->clear();
     memKeywords->clear();

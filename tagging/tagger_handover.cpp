@@ -25,9 +25,9 @@ void TfrmTaggerPro::AddBtnClick() {
     }
     handover::appendTaggerEntry(m_main.batchSummary(),
                                 {{title, description, keywords},
-                                 SelectedCategory(AdobeCategory),
-                                 SelectedCategory(ShutterCategory1),
-                                 SelectedCategory(ShutterCategory2)},
+                                 selectedCategory(AdobeCategory),
+                                 selectedCategory(ShutterCategory1),
+                                 selectedCategory(ShutterCategory2)},
                                 handover::Closing::AfterSecondaryLine,
                                 [this] { m_main.showBatchSummary(); });
     ClearInputFields();

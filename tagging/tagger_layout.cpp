@@ -112,25 +112,25 @@ QSpinBox* integerSpin(QWidget* parent, const char* name, int minimum, int maximu
 
 }  // namespace
 
-void TfrmTaggerPro::BuildLayout() {
+void TfrmTaggerPro::buildLayout() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* client = named(new QWidget(this), "frmTaggerProClient");
     column->addWidget(client, 1);
-    BuildEditorColumn(client);
-    BuildMiddleColumn(client);
-    BuildBatchArea(client);
-    BuildStatusBar();
+    buildEditorColumn(client);
+    buildMiddleColumn(client);
+    buildBatchArea(client);
+    buildStatusBar();
     column->addWidget(dxStatusBar1);
 
     resize(kClientSize);
     setMinimumSize(kClientSize);
     move(0, 0);
-    FOuterBounds = new OuterBounds(this);
+    m_outerBounds = new OuterBounds(this);
 }
 
-void TfrmTaggerPro::BuildEditorColumn(QWidget* client) {
+void TfrmTaggerPro::buildEditorColumn(QWidget* client) {
     QFont editFont(QStringLiteral("Segoe UI"));
     editFont.setPixelSize(13);
 
@@ -164,7 +164,7 @@ void TfrmTaggerPro::BuildEditorColumn(QWidget* client) {
     for (QWidget* field :
          std::initializer_list<QWidget*>{edtTitle, memDescription, memKeywords, cxCheckEdit})
         field->setFont(editFont);
-    FKeywordEditor = new KeywordEditor(
+    m_keywordEditor = new KeywordEditor(
         {edtTitle, memDescription, memKeywords, cxCheckEdit, Label7, Label12, Label9}, m_state,
         this);
 
@@ -191,7 +191,7 @@ void TfrmTaggerPro::BuildEditorColumn(QWidget* client) {
     ExitBtn->setFocusPolicy(Qt::ClickFocus);
 }
 
-void TfrmTaggerPro::BuildMiddleColumn(QWidget* client) {
+void TfrmTaggerPro::buildMiddleColumn(QWidget* client) {
     cxImage1 = named(new TcxImage(client), "cxImage1");
     cxImage1->setGeometry(336, 8, 249, 180);
     QPalette silver = cxImage1->palette();
@@ -210,7 +210,7 @@ void TfrmTaggerPro::BuildMiddleColumn(QWidget* client) {
     AgencyCombo = named(new TcxComboBox(box), "AgencyCombo");
     AgencyCombo->addItems({QStringLiteral("Standard"), QStringLiteral("Getty Images")});
     AgencyCombo->setCurrentIndex(0);
-    // A typed text is taken as typed; the index follows it (see SyncAgencyIndex).
+    // A typed text is taken as typed; the index follows it (see syncAgencyIndex).
     AgencyCombo->setCompleter(nullptr);
     AgencyCombo->setGeometry(120, 22, 130, 24);
 
@@ -267,7 +267,7 @@ void TfrmTaggerPro::BuildMiddleColumn(QWidget* client) {
     cxButton5 = button(client, "cxButton5", "AI Tagging", QRect(465, 670, 126, 32));
 }
 
-void TfrmTaggerPro::BuildBatchArea(QWidget* client) {
+void TfrmTaggerPro::buildBatchArea(QWidget* client) {
     auto* anchors = new Anchors(client, kClientDesign);
 
     cxGrid1 = named(new QWidget(client), "cxGrid1");
@@ -277,7 +277,7 @@ void TfrmTaggerPro::BuildBatchArea(QWidget* client) {
     cxTableView1 = named(new TcxGridTableView(cxGrid1), "cxTableView1");
     gridLayout->addWidget(cxTableView1);
     PopupMenu1 = named(new QMenu(this), "PopupMenu1");
-    BuildBatchGrid();
+    buildBatchGrid();
 
     cxLabel16 = named(
         new QLabel(
@@ -307,7 +307,7 @@ void TfrmTaggerPro::BuildBatchArea(QWidget* client) {
     }
 }
 
-void TfrmTaggerPro::BuildStatusBar() {
+void TfrmTaggerPro::buildStatusBar() {
     dxStatusBar1 = new TStatusBar(this);
     dxStatusBar1->setObjectName(QStringLiteral("dxStatusBar1"));
     dxStatusBar1->setFixedHeight(kStatusBarHeight);
@@ -338,7 +338,7 @@ void on(TfrmTaggerPro* window, Sender* sender, Signal signal, void (TfrmTaggerPr
 
 }  // namespace
 
-void TfrmTaggerPro::ConnectHandlers() {
+void TfrmTaggerPro::connectHandlers() {
     on(this, ExitBtn, &QPushButton::clicked, &TfrmTaggerPro::ExitBtnClick);
     on(this, btnHelp, &QPushButton::clicked, &TfrmTaggerPro::btnHelpClick);
     on(this, btnOpenGettyEditor, &QPushButton::clicked, &TfrmTaggerPro::btnOpenGettyEditorClick);
@@ -363,7 +363,7 @@ void TfrmTaggerPro::ConnectHandlers() {
         errors::guard([&] { cxTableView1CellDblClick(cell.row(), handled); });
     };
     connect(cxTableView1, &QWidget::customContextMenuRequested, this,
-            errors::guarded(this, &TfrmTaggerPro::ShowGridMenu));
+            errors::guarded(this, &TfrmTaggerPro::showGridMenu));
     on(this, ClearInputBtn, &QPushButton::clicked, &TfrmTaggerPro::ClearInputBtnClick);
     on(this, btnTitleCopy, &QToolButton::clicked, &TfrmTaggerPro::btnTitleCopyClick);
     on(this, btnDescriptionCopy, &QToolButton::clicked, &TfrmTaggerPro::btnDescriptionCopyClick);
@@ -382,26 +382,26 @@ void TfrmTaggerPro::ConnectHandlers() {
     on(this, cxButton4, &QPushButton::clicked, &TfrmTaggerPro::cxButton4Click);
     on(this, cxButton5, &QPushButton::clicked, &TfrmTaggerPro::cxButton5Click);
     connect(&m_state, &MainState::aiCounterChanged, this,
-            errors::guarded(this, &TfrmTaggerPro::ShowAICounter));
+            errors::guarded(this, &TfrmTaggerPro::showAICounter));
 
     // What the session reports.
     TaggingSession* session = m_session;
     connect(session, &TaggingSession::busyChanged, this,
-            errors::guarded(this, &TfrmTaggerPro::ShowBusy));
+            errors::guarded(this, &TfrmTaggerPro::showBusy));
     connect(session, &TaggingSession::statusText, this,
-            errors::guarded(this, &TfrmTaggerPro::ShowStatus));
+            errors::guarded(this, &TfrmTaggerPro::showStatus));
     connect(session, &TaggingSession::nameShown, this,
-            errors::guarded(this, &TfrmTaggerPro::ShowPreparedName));
+            errors::guarded(this, &TfrmTaggerPro::showPreparedName));
     connect(session, &TaggingSession::previewShown, this,
-            errors::guarded(this, &TfrmTaggerPro::ShowPreview));
+            errors::guarded(this, &TfrmTaggerPro::showPreview));
     connect(session, &TaggingSession::fieldsProposed, this,
-            errors::guarded(this, &TfrmTaggerPro::ShowProposedFields));
+            errors::guarded(this, &TfrmTaggerPro::showProposedFields));
     on(this, session, &TaggingSession::noPictureToTag, &TfrmTaggerPro::showNoPictureMessage);
     connect(session, &TaggingSession::requestButtonsEnabled, this,
-            errors::guarded(this, &TfrmTaggerPro::EnableRequestButtons));
+            errors::guarded(this, &TfrmTaggerPro::enableRequestButtons));
     connect(session, &TaggingSession::rowFocused, this,
-            errors::guarded(this, &TfrmTaggerPro::FocusGridRow));
-    on(this, session, &TaggingSession::batchStarted, &TfrmTaggerPro::ShowBatchStarted);
-    on(this, session, &TaggingSession::batchStopping, &TfrmTaggerPro::ShowBatchStopping);
-    on(this, session, &TaggingSession::batchEnded, &TfrmTaggerPro::ShowBatchEnded);
+            errors::guarded(this, &TfrmTaggerPro::focusGridRow));
+    on(this, session, &TaggingSession::batchStarted, &TfrmTaggerPro::showBatchStarted);
+    on(this, session, &TaggingSession::batchStopping, &TfrmTaggerPro::showBatchStopping);
+    on(this, session, &TaggingSession::batchEnded, &TfrmTaggerPro::showBatchEnded);
 }

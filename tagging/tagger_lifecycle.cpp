@@ -51,10 +51,10 @@ void TfrmTaggerPro::FormShow() {
         // A width or height that is no integer takes the client size just given; bounds that
         // would not fit on a screen are taken onto one.
         const settings::WindowBounds& b = *stored.bounds;
-        FOuterBounds->setOuterGeometry(
+        m_outerBounds->setOuterGeometry(
             StoredBounds{b.left, b.top, b.width.value_or(width()), b.height.value_or(height())});
     }
-    ApplySettings(stored);
+    applySettings(stored);
 
     ClearInputFields();
 
@@ -76,7 +76,7 @@ void TfrmTaggerPro::FormShow() {
             dialogs::Place::ScreenCentre);
 }
 
-void TfrmTaggerPro::ApplySettings(const tagger::Settings& stored) {
+void TfrmTaggerPro::applySettings(const tagger::Settings& stored) {
     // The agency first: its rule sets "Detect categories", which the stored state then
     // overrides (in the Getty mode the box stays disabled but shows it).
     const int agency = stored.agencyIndex >= -1 && stored.agencyIndex < AgencyCombo->count()
@@ -101,9 +101,9 @@ void TfrmTaggerPro::ApplySettings(const tagger::Settings& stored) {
     setSpinRange(KeysTo, kKeysToMinimum, m_state.KeywordsMax());
 }
 
-tagger::Settings TfrmTaggerPro::CurrentSettings() const {
+tagger::Settings TfrmTaggerPro::currentSettings() const {
     tagger::Settings s;
-    const QRect outer = FOuterBounds->outerGeometry();
+    const QRect outer = m_outerBounds->outerGeometry();
     s.bounds = settings::WindowBounds{outer.width(), outer.height(), outer.left(), outer.top()};
     s.agencyIndex = AgencyCombo->currentIndex();
     s.agenticChecked = AgenticCombo->isChecked();
@@ -116,7 +116,7 @@ tagger::Settings TfrmTaggerPro::CurrentSettings() const {
     return s;
 }
 
-void TfrmTaggerPro::ShowAICounter(int counter) {
+void TfrmTaggerPro::showAICounter(int counter) {
     lblAICount->setText(QString::number(counter));
 }
 
@@ -127,7 +127,7 @@ void TfrmTaggerPro::FormClose() {
     {
         // A settings file that cannot be read is left as it is; the main window says so.
         ini::IniFile file = settings::openFile(AppLocation);
-        if (file.whyNotRead().isEmpty()) CurrentSettings().save(file);
+        if (file.whyNotRead().isEmpty()) currentSettings().save(file);
     }
     m_session->deleteUploadImage();
 }
@@ -141,7 +141,7 @@ void TfrmTaggerPro::btnHelpClick() {
 }
 
 void TfrmTaggerPro::btnOpenGettyEditorClick() {
-    if (FShowGettyEditor) FShowGettyEditor();
+    if (m_showGettyEditor) m_showGettyEditor();
 }
 
 int TfrmTaggerPro::imageColumnWidth() const {
@@ -153,7 +153,7 @@ void TfrmTaggerPro::setImageColumnWidth(int width) {
     cxTableView1->setColumnWidth(BatchGridModel::colImage, std::max(width, 64));
 }
 
-void TfrmTaggerPro::SyncAgencyIndex() {
+void TfrmTaggerPro::syncAgencyIndex() {
     const QString text = AgencyCombo->currentText();
     const int named = AgencyCombo->findText(text, Qt::MatchFixedString);
     if (named == AgencyCombo->currentIndex()) return;
@@ -167,7 +167,7 @@ void TfrmTaggerPro::SyncAgencyIndex() {
 }
 
 void TfrmTaggerPro::AgencyComboPropertiesChange() {
-    SyncAgencyIndex();
+    syncAgencyIndex();
     const bool getty = AgencyCombo->currentIndex() == 1;
     CategoryCheck->setChecked(!getty);
     CategoryCheck->setEnabled(!getty);

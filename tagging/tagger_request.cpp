@@ -35,7 +35,7 @@ void TfrmTaggerPro::showNoPictureMessage() {
         dialogs::Place::ScreenCentre);
 }
 
-prompts::PromptSettings TfrmTaggerPro::PromptSettingsFromControls(bool withGettyLists) const {
+prompts::PromptSettings TfrmTaggerPro::promptSettingsFromControls(bool withGettyLists) const {
     prompts::PromptSettings s;
     s.keysFrom = KeysFrom->value();
     s.keysTo = KeysTo->value();
@@ -58,13 +58,13 @@ prompts::PromptSettings TfrmTaggerPro::PromptSettingsFromControls(bool withGetty
     return s;
 }
 
-QString TfrmTaggerPro::BuildPrompt() const {
+QString TfrmTaggerPro::prompt() const {
     // A typed agency that names no item is tagged, and its reply read, the standard way.
-    if (gettyAgency()) return prompts::BuildGettyPrompt(PromptSettingsFromControls(true));
-    return prompts::BuildStandardPrompt(PromptSettingsFromControls(false));
+    if (gettyAgency()) return prompts::BuildGettyPrompt(promptSettingsFromControls(true));
+    return prompts::BuildStandardPrompt(promptSettingsFromControls(false));
 }
 
-void TfrmTaggerPro::EnableRequestButtons(bool enabled) {
+void TfrmTaggerPro::enableRequestButtons(bool enabled) {
     // A running batch holds these back until it ends: a picture opened or sent between two of
     // its requests would have its reply written into the batch's next row.
     const bool outsideBatch = enabled && !m_session->batchRunning();
@@ -76,16 +76,16 @@ void TfrmTaggerPro::EnableRequestButtons(bool enabled) {
     if (enabled || !m_session->batchProcessing()) btnBatchTagging->setEnabled(enabled);
 }
 
-void TfrmTaggerPro::ShowBusy(bool busy) {
+void TfrmTaggerPro::showBusy(bool busy) {
     ProgressBar1->setVisible(busy);
 }
 
-void TfrmTaggerPro::ShowStatus(const QString& text) {
+void TfrmTaggerPro::showStatus(const QString& text) {
     dxStatusBar1->setPanelText(0, text);
 }
 
-void TfrmTaggerPro::ShowProposedFields(const BatchRow& tags, bool withCategories) {
-    FillEditFields(tags, withCategories ? std::optional(CategoryMatch::Containing) : std::nullopt);
+void TfrmTaggerPro::showProposedFields(const BatchRow& tags, bool withCategories) {
+    fillEditFields(tags, withCategories ? std::optional(CategoryMatch::Containing) : std::nullopt);
 }
 
 double TfrmTaggerPro::temperature() const {

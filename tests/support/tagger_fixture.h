@@ -17,10 +17,10 @@ public:
     // The session's cloud-AI client.
     static cloudai::CloudAI& client() { return TaggingSessionProbe::client(session()); }
     // The bytes the preview's picture is written as.
-    static QByteArray previewData() { return frmTaggerPro->PreviewPictureData(); }
+    static QByteArray previewData() { return frmTaggerPro->previewPicture(); }
     static BatchGridModel& rows() { return session().rows(); }
     // The prompt that "AI Tagging" would send now.
-    static QString prompt() { return frmTaggerPro->BuildPrompt(); }
+    static QString prompt() { return frmTaggerPro->prompt(); }
 };
 
 // The program started on its Create card, with the temporary folder in the test's own
