@@ -37,12 +37,10 @@ class TcxRichEdit;
 class TcxTextEdit;
 struct BatchRow;
 
-namespace prompts {
+namespace tagging {
 struct PromptSettings;
-}
-namespace tagger {
 struct Settings;
-}
+}  // namespace tagging
 
 // The AI tagger window: one image's title, description, keywords and categories on the left,
 // the preview and the prompt settings in the middle, the batch grid on the right. Created
@@ -222,8 +220,8 @@ private:
     // ---- Lifecycle and settings (tagger_lifecycle.cpp) ----
     // The prompt settings and the image column from stored settings; stored keyword bounds
     // and temperature outside their ranges are taken into them.
-    void applySettings(const tagger::Settings& stored);
-    tagger::Settings currentSettings() const;
+    void applySettings(const tagging::Settings& stored);
+    tagging::Settings currentSettings() const;
     // The AI counter in lblAICount, whichever window changed it.
     void showAICounter(int counter);
     // The agency combo's index follows its typed text: the item it names, or -1.
@@ -275,7 +273,7 @@ private:
     // ---- Request cycle (tagger_request.cpp) ----
     // The prompt settings as the controls and the main window hold them now; the Getty word
     // lists are read only for the Getty prompt.
-    prompts::PromptSettings promptSettingsFromControls(bool withGettyLists) const;
+    tagging::PromptSettings promptSettingsFromControls(bool withGettyLists) const;
     void enableRequestButtons(bool enabled);
     // What the session reports of a request: the busy indicator, the status line, a reply's
     // texts for the edit fields.

@@ -36,7 +36,7 @@ QString pictureFilter() {
 
 void TfrmTaggerPro::buildBatchGrid() {
     // The rows belong to the window's session, so hiding and showing it keeps them.
-    setUpBatchGridView(cxTableView1, &rows());
+    tagging::setUpBatchGridView(cxTableView1, &rows());
     cxTableView1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     Copyrowdatatobatchsummary1 =

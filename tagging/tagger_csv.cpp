@@ -13,6 +13,6 @@ void TfrmTaggerPro::btnCreateCSVClick() {
     // An empty grid writes nothing and says nothing; a file that cannot be written stops the
     // run with its error, before the message.
     if (!m_session->writeCsvFiles(itemsOf(AdobeCategory))) return;
-    dialogs::get().informationAt(QString::fromLatin1(csvfiles::kCreatedMessage),
-                                 informationPointAt(this));
+    dialogs::get().informationAt(QString::fromLatin1(tagging::kCsvFilesCreatedMessage),
+                                 tagging::informationPointAt(this));
 }

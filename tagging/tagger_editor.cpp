@@ -52,8 +52,8 @@ void TfrmTaggerPro::btnKeywordsCopyClick() {
 }
 
 void TfrmTaggerPro::shutterstockRule(TcxDropDownList* changed, const QComboBox* other) {
-    if (tagger::shutterstockClash(changed->currentText(), other->currentText(),
-                                  m_session->batchProcessing()))
+    if (tagging::shutterstockClash(changed->currentText(), other->currentText(),
+                                   m_session->batchProcessing()))
         changed->showChoice(-1);
 }
 

@@ -171,11 +171,12 @@ void TfrmTaggerPro::buildEditorColumn(QWidget* client) {
     cxGroupBox1 = named(new QGroupBox(QStringLiteral("Categories"), client), "cxGroupBox1");
     cxGroupBox1->setGeometry(8, 516, 313, 152);
     caption(cxGroupBox1, QStringLiteral("Adobe:"), QRect(10, 22, 120, 17));
-    AdobeCategory = categoryBox(cxGroupBox1, "AdobeCategory", categories::adobe(), 40);
+    AdobeCategory = categoryBox(cxGroupBox1, "AdobeCategory", tagging::adobeCategories(), 40);
     caption(cxGroupBox1, QStringLiteral("Shutterstock:"), QRect(10, 72, 120, 17));
-    ShutterCategory1 = categoryBox(cxGroupBox1, "ShutterCategory1", categories::shutterstock(), 90);
+    ShutterCategory1 =
+        categoryBox(cxGroupBox1, "ShutterCategory1", tagging::shutterstockCategories(), 90);
     ShutterCategory2 =
-        categoryBox(cxGroupBox1, "ShutterCategory2", categories::shutterstock(), 118);
+        categoryBox(cxGroupBox1, "ShutterCategory2", tagging::shutterstockCategories(), 118);
 
     AddBtn = button(client, "AddBtn", "Add to Batch Summary", QRect(8, 680, 153, 28));
     ClearInputBtn = button(client, "ClearInputBtn", "Clear input fields", QRect(168, 680, 153, 28));

@@ -46,7 +46,7 @@ void TfrmTaggerPro::FormShow() {
 
     resize(kClientSize);
     setMinimumSize(kClientSize);
-    const tagger::Settings stored = tagger::Settings::load(file);
+    const tagging::Settings stored = tagging::Settings::load(file);
     if (stored.bounds) {
         // A width or height that is no integer takes the client size just given; bounds that
         // would not fit on a screen are taken onto one.
@@ -76,7 +76,7 @@ void TfrmTaggerPro::FormShow() {
             dialogs::Place::ScreenCentre);
 }
 
-void TfrmTaggerPro::applySettings(const tagger::Settings& stored) {
+void TfrmTaggerPro::applySettings(const tagging::Settings& stored) {
     // The agency first: its rule sets "Detect categories", which the stored state then
     // overrides (in the Getty mode the box stays disabled but shows it).
     const int agency = stored.agencyIndex >= -1 && stored.agencyIndex < AgencyCombo->count()
@@ -101,8 +101,8 @@ void TfrmTaggerPro::applySettings(const tagger::Settings& stored) {
     setSpinRange(KeysTo, kKeysToMinimum, m_state.KeywordsMax());
 }
 
-tagger::Settings TfrmTaggerPro::currentSettings() const {
-    tagger::Settings s;
+tagging::Settings TfrmTaggerPro::currentSettings() const {
+    tagging::Settings s;
     const QRect outer = m_outerBounds->outerGeometry();
     s.bounds = settings::WindowBounds{outer.width(), outer.height(), outer.left(), outer.top()};
     s.agencyIndex = AgencyCombo->currentIndex();
@@ -175,7 +175,7 @@ void TfrmTaggerPro::AgencyComboPropertiesChange() {
 }
 
 void TfrmTaggerPro::KeysToPropertiesEditValueChanged() {
-    const tagger::KeywordRange range = tagger::keywordRange(KeysFrom->value(), KeysTo->value());
+    const tagging::KeywordRange range = tagging::keywordRange(KeysFrom->value(), KeysTo->value());
     KeysFrom->setValue(range.from);
     setSpinRange(KeysFrom, kKeysFromMinimum, range.fromMaximum);
 }

@@ -35,8 +35,8 @@ void TfrmTaggerPro::showNoPictureMessage() {
         dialogs::Place::ScreenCentre);
 }
 
-prompts::PromptSettings TfrmTaggerPro::promptSettingsFromControls(bool withGettyLists) const {
-    prompts::PromptSettings s;
+tagging::PromptSettings TfrmTaggerPro::promptSettingsFromControls(bool withGettyLists) const {
+    tagging::PromptSettings s;
     s.keysFrom = KeysFrom->value();
     s.keysTo = KeysTo->value();
     // The memo's line breaks are CR LF in the prompt.
@@ -52,16 +52,16 @@ prompts::PromptSettings TfrmTaggerPro::promptSettingsFromControls(bool withGetty
     s.shutterPrimary = itemsOf(ShutterCategory1);
     s.shutterSecondary = itemsOf(ShutterCategory2);
     if (withGettyLists) {
-        s.gettyDictionary = prompts::ReadGettyDictionaryText();
-        s.gettyBlacklist = prompts::ReadGettyBlacklistCommaText();
+        s.gettyDictionary = tagging::ReadGettyDictionaryText();
+        s.gettyBlacklist = tagging::ReadGettyBlacklistCommaText();
     }
     return s;
 }
 
 QString TfrmTaggerPro::prompt() const {
     // A typed agency that names no item is tagged, and its reply read, the standard way.
-    if (gettyAgency()) return prompts::BuildGettyPrompt(promptSettingsFromControls(true));
-    return prompts::BuildStandardPrompt(promptSettingsFromControls(false));
+    if (gettyAgency()) return tagging::BuildGettyPrompt(promptSettingsFromControls(true));
+    return tagging::BuildStandardPrompt(promptSettingsFromControls(false));
 }
 
 void TfrmTaggerPro::enableRequestButtons(bool enabled) {
@@ -109,7 +109,7 @@ bool TfrmTaggerPro::previewHoldsPicture() const {
 }
 
 void TfrmTaggerPro::SelectComboItemByText(TcxDropDownList* combo, const QString& value) {
-    const reply::ComboChoice choice = reply::SelectComboItemByText(itemsOf(combo), value);
+    const tagging::ComboChoice choice = tagging::SelectComboItemByText(itemsOf(combo), value);
     // A name the agency does not list is shown, never listed: Adobe's upload file would
     // number it after the agency's own categories, and later prompts would offer it.
     combo->showChoice(choice.index, choice.unlisted ? value : QString());

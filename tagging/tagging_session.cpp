@@ -87,7 +87,7 @@ TaggingSession::~TaggingSession() = default;
 // ---- The client ----
 
 bool TaggingSession::setUpClient() {
-    const std::optional<QString> key = tagger::geminiKeyToHandOver(m_state.APIKey());
+    const std::optional<QString> key = tagging::geminiKeyToHandOver(m_state.APIKey());
     if (key) CloudAI1->setGeminiKey(*key);
     CloudAI1->setService(cloudai::Service::Gemini);
     CloudAI1->setGeminiModel(QStringLiteral("gemini-3-flash-preview"));
@@ -114,7 +114,7 @@ void TaggingSession::addImages(const QStringList& files) {
     });
     while (!m_filesToAdd.isEmpty() && !m_stopAdding) {
         const QStringList next = std::exchange(m_filesToAdd, {});
-        const bool whole = addImageRowsWhile(
+        const bool whole = tagging::addImageRowsWhile(
             *m_rows, next, kThumbnailSize,
             [this](int, int) {
                 emit statusText(QStringLiteral("Adding images in process (%1 of %2)")
@@ -256,7 +256,7 @@ void TaggingSession::requestComplete(const cloudai::RequestResult& result) {
         // Every successful exchange counts, whether its answer can be read or not.
         m_state.setAICounter(m_state.AICounter() + 1);
     } else {
-        emit statusText(tagger::requestFailureText(result.responseCode));
+        emit statusText(tagging::requestFailureText(result.responseCode));
     }
 }
 
@@ -272,8 +272,8 @@ void TaggingSession::executed(const cloudai::Response* response, int httpStatus,
     // The agency as it stands when the reply arrives.
     const bool getty = m_controls.gettyAgency();
     try {
-        if (const std::optional<reply::TagFields> fields =
-                reply::ParseTaggingAnswer(response->text())) {
+        if (const std::optional<tagging::TagFields> fields =
+                tagging::parseTaggingAnswer(response->text())) {
             const BatchRow tags{{},
                                 fields->title,
                                 fields->description,
@@ -386,7 +386,7 @@ void TaggingSession::endBatch(int lastReplyStatus) {
         emit statusText(QStringLiteral("Batch tagging stopped by user."));
     else if (lastReplyStatus == kTooManyRequests)
         // The service's limit stays in view, also when rows without a file came after it.
-        emit statusText(tagger::requestFailureText(kTooManyRequests));
+        emit statusText(tagging::requestFailureText(kTooManyRequests));
     else
         emit statusText(QStringLiteral("Ready..."));
     FCurrentBatchRowIndex = -1;
@@ -454,5 +454,5 @@ bool TaggingSession::stillPrepared(const PreparedRow& prepared) const {
 // ---- The agencies' files ----
 
 bool TaggingSession::writeCsvFiles(const QStringList& adobeItems) const {
-    return csvfiles::writeCsvFiles(m_rows->allTexts(), adobeItems);
+    return tagging::writeCsvFiles(m_rows->allTexts(), adobeItems);
 }

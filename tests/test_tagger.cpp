@@ -361,7 +361,7 @@ TEST_F(TaggerTest, LettersTypedInACategoryBoxFindTheItemTheyBegin) {
         EXPECT_EQ(c.box->currentIndex(), c.box->findText(c.found));
         w->edtTitle->setFocus();
     }
-    EXPECT_EQ(itemsOf(w->ShutterCategory1), categories::shutterstock());
+    EXPECT_EQ(itemsOf(w->ShutterCategory1), tagging::shutterstockCategories());
     closeTagger();
 }
 
@@ -539,7 +539,7 @@ TEST_F(TaggerTest, TheStatusLineTakesTheRoomTheOtherPanelsLeaveAndShowsItsTextWh
     QLabel* line = bar->panel(0);
     const QString longName =
         "2024-06-14_Lofoten_Reine_fishing_village_at_midnight_sun_panorama_DSC04567-Edit.jpg";
-    for (const QString& text : {tagger::requestFailureText(0), tagger::requestFailureText(503),
+    for (const QString& text : {tagging::requestFailureText(0), tagging::requestFailureText(503),
                                 "Analyzing: " + longName + "...",
                                 QString("Stopping... Waiting for current request to finish.")}) {
         bar->setPanelText(0, text);

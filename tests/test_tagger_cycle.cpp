@@ -379,7 +379,7 @@ TEST_F(TaggerCycleTest, ThePromptIsBuiltFromTheControlsForTheAgency) {
     w->AgenticCombo->setChecked(false);
     w->AdobeCategory->addItem("Nightlife");  // the prompt reads the box's list as it stands
 
-    prompts::PromptSettings expected;
+    tagging::PromptSettings expected;
     expected.keysFrom = 20;
     expected.keysTo = 30;
     expected.conceptNote = "misty\r\nmorning";
@@ -389,7 +389,7 @@ TEST_F(TaggerCycleTest, ThePromptIsBuiltFromTheControlsForTheAgency) {
     expected.deepVision = false;
     expected.titleMax = 70;
     expected.descriptionMax = 150;
-    expected.adobeCategories = categories::adobe() + QStringList{"Nightlife"};
+    expected.adobeCategories = tagging::adobeCategories() + QStringList{"Nightlife"};
     expected.gettyDictionary = "kid->child\r\n";
     expected.gettyBlacklist = "logo";
 
@@ -414,8 +414,8 @@ TEST_F(TaggerCycleTest, ThePromptIsBuiltFromTheControlsForTheAgency) {
         ASSERT_TRUE(tag());
         ASSERT_EQ(server.requestCount(), before + 1);
         EXPECT_EQ(promptOf(server.requests().back()), c.getty
-                                                          ? prompts::BuildGettyPrompt(expected)
-                                                          : prompts::BuildStandardPrompt(expected));
+                                                          ? tagging::BuildGettyPrompt(expected)
+                                                          : tagging::BuildStandardPrompt(expected));
     }
 }
 
@@ -481,7 +481,7 @@ TEST_F(TaggerCycleTest, RepliesFillTheFieldsByTheirMembers) {
         EXPECT_EQ(w->lblAICount->text(), QString::number(counter));
     }
     // A name no item holds was shown, not listed: later prompts offer the agency's own list.
-    EXPECT_EQ(itemsOf(w->AdobeCategory), categories::adobe());
+    EXPECT_EQ(itemsOf(w->AdobeCategory), tagging::adobeCategories());
     const QString prompt = promptOf(server.requests().back());
     EXPECT_TRUE(prompt.contains("Transport, Travel\r\n"));
     EXPECT_FALSE(prompt.contains("Nightlife"));
