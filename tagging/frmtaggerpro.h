@@ -51,10 +51,11 @@ struct Settings;
 // tagger_editor.cpp the editor column, the category boxes and the small buttons,
 // tagger_image.cpp "Open Image" and the preview, tagger_request.cpp the request cycle
 // with the AI service, tagger_batch_grid.cpp the batch grid, tagger_batch_tagging.cpp the
-// batch tagging of its rows and tagger_csv.cpp the agencies' CSV files. The run state and the
-// work of all of these (the cloud-AI client and the request in flight, the prepared upload
-// image, the rows, the batch, a row's re-tagging, the CSV files) are the window's
-// TaggingSession; the handlers here forward to it and show what it reports.
+// batch tagging of its rows, tagger_handover.cpp the hand-over to the main window's batch
+// summary and tagger_csv.cpp the agencies' CSV files. The run state and the work of all of
+// these (the cloud-AI client and the request in flight, the prepared upload image, the rows,
+// the batch, a row's re-tagging, the CSV files) are the window's TaggingSession; the
+// handlers here, public as the design publishes them, forward to it and show what it reports.
 class TfrmTaggerPro : public QWidget, private TaggingSession::Controls {
     Q_OBJECT
     friend class TaggerProbe;  // tests reach the session, the prompt and the preview's bytes

@@ -21,8 +21,8 @@ KeywordRange keywordRange(int from, int to);
 // row being loaded) suspends the rule. Returns whether the changed box is emptied.
 bool shutterstockClash(const QString& changed, const QString& other, bool batchProcessing);
 
-// The key handed to the cloud-AI component at showing: the main window's key as it stands,
-// an empty one too, or none when it is exactly kNoAPIKey (the main window has no key).
+// The key the session hands its cloud-AI client at showing: the main window's key as it
+// stands, an empty one too, or none when it is exactly kNoAPIKey (the main window has no key).
 std::optional<QString> geminiKeyToHandOver(const QString& apiKey);
 
 // The status line after a failed exchange with the AI service, by its HTTP status (0: no
