@@ -75,11 +75,11 @@ TaggingSession::TaggingSession(Controls& controls, MainState& state, QObject* pa
     CloudAI1->setObjectName(QStringLiteral("CloudAI1"));
     m_rows = new BatchGridModel(this);
     connect(CloudAI1, &cloudai::CloudAI::requestComplete, this,
-            errors::guarded(this, &TaggingSession::requestComplete));
+            errors::guarded(this, &TaggingSession::CloudAI1RequestComplete));
     connect(CloudAI1, &cloudai::CloudAI::executed, this,
-            errors::guarded(this, &TaggingSession::executed));
+            errors::guarded(this, &TaggingSession::CloudAI1Executed));
     connect(CloudAI1, &cloudai::CloudAI::requestsComplete, this,
-            errors::guarded(this, &TaggingSession::requestsComplete));
+            errors::guarded(this, &TaggingSession::CloudAI1RequestsComplete));
 }
 
 TaggingSession::~TaggingSession() = default;
@@ -250,30 +250,30 @@ void TaggingSession::endRequest() {
     emit requestButtonsEnabled(true);
 }
 
-void TaggingSession::requestComplete(const cloudai::RequestResult& result) {
+void TaggingSession::CloudAI1RequestComplete(const cloudai::RequestResult& ARequestResult) {
     endRequest();
-    if (result.success) {
+    if (ARequestResult.success) {
         // Every successful exchange counts, whether its answer can be read or not.
         m_state.setAICounter(m_state.AICounter() + 1);
     } else {
-        emit statusText(tagging::requestFailureText(result.responseCode));
+        emit statusText(tagging::requestFailureText(ARequestResult.responseCode));
     }
 }
 
-void TaggingSession::executed(const cloudai::Response* response, int httpStatus,
-                              const QString& httpResult) {
-    static_cast<void>(httpResult);
-    FLastHttpStatusCode = httpStatus;
+void TaggingSession::CloudAI1Executed(const cloudai::Response* AResponse, int AHttpStatusCode,
+                                      const QString& AHttpResult) {
+    static_cast<void>(AHttpResult);
+    FLastHttpStatusCode = AHttpStatusCode;
     setBusy(false);
     // The row waiting for this reply is released after every result, whatever it held.
     const auto releaseAfter = errors::finally([this] { FCurrentBatchRowIndex = -1; });
-    if (httpStatus != 200 || response == nullptr) return;
+    if (AHttpStatusCode != 200 || AResponse == nullptr) return;
 
     // The agency as it stands when the reply arrives.
     const bool getty = m_controls.gettyAgency();
     try {
         if (const std::optional<tagging::TagFields> fields =
-                tagging::parseTaggingAnswer(response->text())) {
+                tagging::parseTaggingAnswer(AResponse->text())) {
             const BatchRow tags{{},
                                 fields->title,
                                 fields->description,
@@ -298,7 +298,7 @@ void TaggingSession::executed(const cloudai::Response* response, int httpStatus,
     deleteQuietly(TempFile);
 }
 
-void TaggingSession::requestsComplete() {
+void TaggingSession::CloudAI1RequestsComplete() {
     emit requestButtonsEnabled(true);
 }
 

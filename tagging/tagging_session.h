@@ -177,10 +177,11 @@ private:
         quint64 preparation = 0;
     };
 
-    // The client's three events, each under the guard.
-    void requestComplete(const cloudai::RequestResult& result);
-    void executed(const cloudai::Response* response, int httpStatus, const QString& httpResult);
-    void requestsComplete();
+    // The client's three events, each under the guard; the design names them.
+    void CloudAI1RequestComplete(const cloudai::RequestResult& ARequestResult);
+    void CloudAI1Executed(const cloudai::Response* AResponse, int AHttpStatusCode,
+                          const QString& AHttpResult);
+    void CloudAI1RequestsComplete();
 
     // Starts one request for the picture prepared (or the preview's, copied).
     void startRequest();
