@@ -391,7 +391,7 @@ void TfrmTaggerPro::ConnectHandlers() {
             errors::guarded(this, &TfrmTaggerPro::CloudAI1Executed));
     connect(CloudAI1, &cloudai::CloudAI::requestsComplete, this,
             errors::guarded(this, &TfrmTaggerPro::CloudAI1RequestsComplete));
-    connect(&m_state, &MainState::aiCounterChanged, this,
+    connect(&m_state, &MainState::AICounterChanged, this,
             errors::guarded(this, &TfrmTaggerPro::ShowAICounter));
 
     // What the session reports.

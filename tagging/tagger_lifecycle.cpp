@@ -43,7 +43,7 @@ void TfrmTaggerPro::FormCreate() {
 
 void TfrmTaggerPro::FormShow() {
     AppLocation = appfolder::programFolder();
-    const ini::IniFile file = settings::openFile(AppLocation);
+    const ini::IniFile file = settingsfile::openFile(AppLocation);
 
     resize(kClientSize);
     setMinimumSize(kClientSize);
@@ -51,7 +51,7 @@ void TfrmTaggerPro::FormShow() {
     if (stored.bounds) {
         // A width or height that is no integer takes the client size just given; bounds that
         // would not fit on a screen are taken onto one.
-        const settings::WindowBounds& b = *stored.bounds;
+        const settingsfile::WindowBounds& b = *stored.bounds;
         FOuterBounds->setOuterGeometry(
             StoredBounds{b.left, b.top, b.width.value_or(width()), b.height.value_or(height())});
     }
@@ -106,7 +106,7 @@ void TfrmTaggerPro::ApplySettings(const tagger::Settings& stored) {
 tagger::Settings TfrmTaggerPro::CurrentSettings() const {
     tagger::Settings s;
     const QRect outer = FOuterBounds->outerGeometry();
-    s.bounds = settings::WindowBounds{outer.width(), outer.height(), outer.left(), outer.top()};
+    s.bounds = settingsfile::WindowBounds{outer.width(), outer.height(), outer.left(), outer.top()};
     s.agencyIndex = AgencyCombo->currentIndex();
     s.agenticChecked = AgenticCombo->isChecked();
     s.temperature = Temperature->value();
@@ -137,7 +137,7 @@ void TfrmTaggerPro::FormClose() {
     m_session->stopBatch();
     {
         // A settings file that cannot be read is left as it is; the main window says so.
-        ini::IniFile file = settings::openFile(AppLocation);
+        ini::IniFile file = settingsfile::openFile(AppLocation);
         if (file.whyNotRead().isEmpty()) CurrentSettings().save(file);
     }
     m_session->deleteUploadImage();
