@@ -62,11 +62,11 @@ void TForm1::dxBarButton2Click() {
     if (RefuseInEditMode()) return;
     const auto chosen =
         dialogs::get().openFile(databaseDialog(QStringLiteral("Open database"), DatabaseFolder()));
-    if (chosen) OpenDatabase(QFileInfo(*chosen).absoluteFilePath());
-    RemovePlaceholder();
+    if (chosen) openDatabase(QFileInfo(*chosen).absoluteFilePath());
+    removePlaceholder();
 }
 
-void TForm1::OpenDatabase(const QString& path) {
+void TForm1::openDatabase(const QString& path) {
     RecordStore& store = DM->records();
     {
         const sql::ControlsSuspended suspended(store.query());
@@ -80,7 +80,7 @@ void TForm1::OpenDatabase(const QString& path) {
     StatusBar1->setPanelText(4, QFileInfo(path).fileName());
 }
 
-void TForm1::RemovePlaceholder() {
+void TForm1::removePlaceholder() {
     // It stays while it is the open database.
     const QString placeholder = RecordStore::placeholderPath();
     if (QFileInfo::exists(placeholder) && !DM->records().onPlaceholder())

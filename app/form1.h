@@ -130,13 +130,6 @@ public:
 
     // The folder "DB" of the program folder.
     QString DatabaseFolder() const;
-    // The file at path becomes the open database, as the Open command makes it: the full
-    // listing, the group list and status panel 4 follow it. An error of the engine reaches
-    // the caller; the connection then names path.
-    void OpenDatabase(const QString& path) override;
-    // Deletes the placeholder of a restore unless it is the open database; a deletion that
-    // fails is ignored.
-    void RemovePlaceholder() override;
 
     // Binds the Search card to the data module's main query and the record count to the
     // status bar; the data module is made after this window.
@@ -161,6 +154,13 @@ public:
     void typeRegularAtEndOfBatchSummary() override;
     void replaceGroupList(const QStringList& groups) override;
     void runOpen() override { dxBarButton2Click(); }
+    // The file at path becomes the open database, as the Open command makes it: the full
+    // listing, the group list and status panel 4 follow it. An error of the engine reaches
+    // the caller; the connection then names path.
+    void openDatabase(const QString& path) override;
+    // Deletes the placeholder of a restore unless it is the open database; a deletion that
+    // fails is ignored.
+    void removePlaceholder() override;
 
 signals:
     // The window has closed (its close query allowed it).
@@ -181,7 +181,7 @@ private:
 
     // Steps of the start-up and close sequences.
     void OpenStartDatabase(const QString& path);
-    void ApplyBounds(const settings::WindowBounds& bounds);
+    void ApplyBounds(const settingsfile::WindowBounds& bounds);
     // The values of the main window's keys as the window holds them now.
     settings::MainWindow CurrentSettings() const;
     // The window's frame became known after a start that stopped early: its bounds then are

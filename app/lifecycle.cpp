@@ -53,7 +53,7 @@ void TForm1::FormShow() {
     m_state.setAICounter(0);
     HighlightsShown = false;
     AppPath = appfolder::programFolder();
-    const ini::IniFile file = settings::openFile(AppPath);
+    const ini::IniFile file = settingsfile::openFile(AppPath);
     // A settings file that cannot be read reads as one without keys: the start takes the
     // defaults, and the close leaves the file as it is.
     m_settingsNotRead = !file.whyNotRead().isEmpty();
@@ -132,7 +132,7 @@ void TForm1::OpenStartDatabase(const QString& path) {
     DM->records().openListingAtStart();
 }
 
-void TForm1::ApplyBounds(const settings::WindowBounds& bounds) {
+void TForm1::ApplyBounds(const settingsfile::WindowBounds& bounds) {
     FOuterBounds->setOuterMinimumSize(QSize(1067, 725));
     resize(QSize(1051, 725));
     // A width or height that is no integer takes the client size just given; bounds that
@@ -157,7 +157,7 @@ settings::MainWindow TForm1::CurrentSettings() const {
     settings::MainWindow current;
     const QRect outer = outerGeometry();
     current.bounds =
-        settings::WindowBounds{outer.width(), outer.height(), outer.left(), outer.top()};
+        settingsfile::WindowBounds{outer.width(), outer.height(), outer.left(), outer.top()};
     // The current row of whatever the main query holds, the full listing or the last search.
     current.activeRecord = DM->records().currentIdIfAny().value_or(-1);
     current.ribbonLayout = static_cast<int>(dxRibbon1->ribbonLayout());
@@ -180,7 +180,7 @@ void TForm1::FrameKnownAfterStop() {
 void TForm1::FormClose() {
     const settings::MainWindow current = CurrentSettings();
     RecordID = *current.activeRecord;
-    ini::IniFile file = settings::openFile(AppPath);
+    ini::IniFile file = settingsfile::openFile(AppPath);
     // What the start could not read, as it said then, stays as it is; a file that became
     // unreadable since refuses the writes and says so.
     if (!m_settingsNotRead || file.whyNotRead().isEmpty())

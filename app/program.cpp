@@ -25,8 +25,9 @@ namespace {
 // destroyed after them.
 MainState* SharedState = nullptr;
 
-// The windows meet here only: each gets the shared values and the main window's port, and
-// the main window's commands and the tagger's "Getty Corrections" show the windows made here.
+// The windows meet here only: each gets the shared values and the main window's port, the
+// main window's commands and the tagger's "Getty Corrections" show the windows made here, and
+// the main window's "Title" spell switch governs the tagger's title field as it does its own.
 void ConnectForms() {
     Form1->setOtherWindows({[] { showModeless(frmTaggerPro); }, [] { SettingsFrm->exec(); },
                             [] { BackupForm->exec(); }, [] { GroupFrm->exec(); },

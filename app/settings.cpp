@@ -8,6 +8,9 @@
 namespace settings {
 namespace {
 
+using settingsfile::Key;
+using settingsfile::WindowBounds;
+
 // The main window's keys. Its bounds are the keys of section "MainForm".
 constexpr const char* kBoundsSection = "MainForm";
 constexpr Key kTitleMax{"TextMax", "Title"};
@@ -31,39 +34,42 @@ constexpr Key kActiveRecord{"ActiveRecord", "ID"};
 
 // The main window's switches: on only for the exact text "True".
 bool readSwitch(const ini::IniFile& file, const Key& key) {
-    return readText(file, key, QStringLiteral("True")) == QLatin1String("True");
+    return settingsfile::readText(file, key, QStringLiteral("True")) == QLatin1String("True");
 }
 void writeSwitch(ini::IniFile& file, const Key& key, bool on) {
-    writeText(file, key, on ? QStringLiteral("True") : QStringLiteral("False"));
+    settingsfile::writeText(file, key, on ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
 }  // namespace
 
 MainWindow MainWindow::load(const ini::IniFile& file) {
     MainWindow s;
-    if (exists(file, kGeminiKey)) s.apiKey = readText(file, kGeminiKey, {});
-    if (exists(file, kFileNameKey)) s.databaseFileName = readText(file, kFileNameKey, {});
+    if (settingsfile::exists(file, kGeminiKey))
+        s.apiKey = settingsfile::readText(file, kGeminiKey, {});
+    if (settingsfile::exists(file, kFileNameKey))
+        s.databaseFileName = settingsfile::readText(file, kFileNameKey, {});
 
-    s.bounds = loadBounds(file, kBoundsSection);
+    s.bounds = settingsfile::loadBounds(file, kBoundsSection);
 
-    s.limits.title = readText(file, kTitleMax, s.limits.title);
-    s.limits.description = readText(file, kDescriptionMax, s.limits.description);
-    s.limits.keywords = readText(file, kKeywordsMax, s.limits.keywords);
+    s.limits.title = settingsfile::readText(file, kTitleMax, s.limits.title);
+    s.limits.description = settingsfile::readText(file, kDescriptionMax, s.limits.description);
+    s.limits.keywords = settingsfile::readText(file, kKeywordsMax, s.limits.keywords);
 
-    s.ribbonLayout = storedInteger(file, kRibbonLayout);
+    s.ribbonLayout = settingsfile::storedInteger(file, kRibbonLayout);
 
     s.spell.asYouType = readSwitch(file, kSpellAsYouType);
     for (std::size_t i = 0; i < kSpellFields.size(); ++i)
         s.spell.fields[i] = readSwitch(file, kSpellFields[i]);
 
-    s.annotation.fontSize =
-        static_cast<std::uint8_t>(readInteger(file, kFontSize, s.annotation.fontSize) & 0xFF);
-    s.annotation.fontStyle = readText(file, kFontStyle, s.annotation.fontStyle);
-    s.annotation.fontColor = readInteger(file, kFontColor, s.annotation.fontColor);
-    s.aiCounter = readInteger(file, kCounter, s.aiCounter);
+    s.annotation.fontSize = static_cast<std::uint8_t>(
+        settingsfile::readInteger(file, kFontSize, s.annotation.fontSize) & 0xFF);
+    s.annotation.fontStyle = settingsfile::readText(file, kFontStyle, s.annotation.fontStyle);
+    s.annotation.fontColor = settingsfile::readInteger(file, kFontColor, s.annotation.fontColor);
+    s.aiCounter = settingsfile::readInteger(file, kCounter, s.aiCounter);
 
     // An ID that is not a number reads as 0, the value the window's field starts with.
-    if (exists(file, kActiveRecord)) s.activeRecord = readInt64(file, kActiveRecord, 0);
+    if (settingsfile::exists(file, kActiveRecord))
+        s.activeRecord = settingsfile::readInt64(file, kActiveRecord, 0);
     return s;
 }
 
@@ -80,7 +86,7 @@ void MainWindow::save(ini::IniFile& file, const StoppedStart* stopped) const {
         const WindowBounds before = was.bounds.value_or(WindowBounds{});
         const auto put = [&](const char* key, int value, const std::optional<int>& old) {
             if (wanted(KeyGroup::Bounds, std::optional<int>(value), old))
-                writeInteger(file, {kBoundsSection, key}, value);
+                settingsfile::writeInteger(file, {kBoundsSection, key}, value);
         };
         if (now.width) put("Width", *now.width, before.width);
         if (now.height) put("Height", *now.height, before.height);
@@ -88,26 +94,26 @@ void MainWindow::save(ini::IniFile& file, const StoppedStart* stopped) const {
         put("Top", now.top, before.top);
     }
     if (activeRecord && wanted(KeyGroup::ActiveRecord, activeRecord, was.activeRecord))
-        writeInteger(file, kActiveRecord, *activeRecord);
+        settingsfile::writeInteger(file, kActiveRecord, *activeRecord);
     if (ribbonLayout && wanted(KeyGroup::Ribbon, ribbonLayout, was.ribbonLayout))
-        writeInteger(file, kRibbonLayout, *ribbonLayout);
+        settingsfile::writeInteger(file, kRibbonLayout, *ribbonLayout);
     if (wanted(KeyGroup::Spell, spell.asYouType, was.spell.asYouType))
         writeSwitch(file, kSpellAsYouType, spell.asYouType);
     for (std::size_t i = 0; i < kSpellFields.size(); ++i)
         if (wanted(KeyGroup::Spell, spell.fields[i], was.spell.fields[i]))
             writeSwitch(file, kSpellFields[i], spell.fields[i]);
     if (wanted(KeyGroup::Annotation, annotation.fontSize, was.annotation.fontSize))
-        writeInteger(file, kFontSize, annotation.fontSize);
+        settingsfile::writeInteger(file, kFontSize, annotation.fontSize);
     if (wanted(KeyGroup::Annotation, annotation.fontStyle, was.annotation.fontStyle))
-        writeText(file, kFontStyle, annotation.fontStyle);
+        settingsfile::writeText(file, kFontStyle, annotation.fontStyle);
     if (wanted(KeyGroup::Annotation, annotation.fontColor, was.annotation.fontColor))
-        writeInteger(file, kFontColor, annotation.fontColor);
+        settingsfile::writeInteger(file, kFontColor, annotation.fontColor);
     if (wanted(KeyGroup::Counter, aiCounter, was.aiCounter))
-        writeInteger(file, kCounter, aiCounter);
+        settingsfile::writeInteger(file, kCounter, aiCounter);
     if (apiKey != QLatin1String(kNoAPIKey) && wanted(KeyGroup::ApiKey, apiKey, was.apiKey))
-        writeText(file, kGeminiKey, apiKey);
+        settingsfile::writeText(file, kGeminiKey, apiKey);
     if (wanted(KeyGroup::Database, databaseFileName, was.databaseFileName))
-        writeText(file, kFileNameKey, databaseFileName);
+        settingsfile::writeText(file, kFileNameKey, databaseFileName);
 }
 
 QString databasePath(const QString& storedFileName, const QString& programFolder) {

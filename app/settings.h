@@ -66,7 +66,7 @@ struct StoppedStart;
 struct MainWindow {
     QString apiKey = QLatin1String(kNoAPIKey);  // none stored
     QString databaseFileName;                   // Database/FileName as stored; empty: the default
-    std::optional<WindowBounds> bounds;
+    std::optional<settingsfile::WindowBounds> bounds;
     TextLimits limits;
     std::optional<int> ribbonLayout;  // as stored; the window takes only 0, 1 and 2
     SpellSwitches spell;

@@ -103,14 +103,14 @@ int main(int argc, char** argv) {
     try {
         if (mode == "settings") {
             // As the start reads the file and the close writes the main window's keys.
-            const QString file = folder + QLatin1String(settings::kFileName);
+            const QString file = folder + QLatin1String(settingsfile::kFileName);
             const settings::MainWindow stored =
-                settings::MainWindow::load(settings::openFile(folder));
+                settings::MainWindow::load(settingsfile::openFile(folder));
             std::printf("start: title limit %s, counter %d (%lld ms)\n",
                         qPrintable(stored.limits.title), stored.aiCounter,
                         static_cast<long long>(timer.restart()));
             try {
-                ini::IniFile closing = settings::openFile(folder);
+                ini::IniFile closing = settingsfile::openFile(folder);
                 stored.save(closing);
                 std::printf("close: written (%lld ms)\n", static_cast<long long>(timer.elapsed()));
             } catch (const errors::Error& e) {

@@ -198,7 +198,7 @@ void TBackupForm::cxButton3Click() {
     const QString before = store.onPlaceholder() ? QString() : DM->FDConnection1->database();
     if (!errors::guard([this] { OpenPlaceholder(); })) {
         // Nothing was extracted: the database is taken again as it was.
-        if (!before.isEmpty()) m_main.OpenDatabase(before);
+        if (!before.isEmpty()) m_main.openDatabase(before);
         return;
     }
 
@@ -220,8 +220,8 @@ void TBackupForm::LeavePlaceholder(const QString& before) {
     QString why;
     if (!before.isEmpty()) {
         try {
-            m_main.OpenDatabase(before);
-            m_main.RemovePlaceholder();
+            m_main.openDatabase(before);
+            m_main.removePlaceholder();
             return;
         } catch (const errors::Error& e) {
             why = QStringLiteral(
@@ -230,7 +230,7 @@ void TBackupForm::LeavePlaceholder(const QString& before) {
         }
     }
     OpenPlaceholder();
-    m_main.OpenDatabase(RecordStore::placeholderPath());
+    m_main.openDatabase(RecordStore::placeholderPath());
     dialogs::get().message(why + QStringLiteral("No database is open: the empty placeholder %1 "
                                                 "stands in until you open or create a database "
                                                 "(Database menu).")

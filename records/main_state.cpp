@@ -3,27 +3,25 @@
 MainState::MainState(QObject* parent) : QObject(parent) {}
 
 void MainState::setLimits(int titleMax, int descriptionMax, int keywordsMax) {
-    m_titleMax = titleMax;
-    m_descriptionMax = descriptionMax;
-    m_keywordsMax = keywordsMax;
+    m_TitleMax = titleMax;
+    m_DescriptionMax = descriptionMax;
+    m_KeywordsMax = keywordsMax;
     emit limitsChanged();
 }
 
 void MainState::setAPIKey(const QString& key) {
-    m_apiKey = key;
-    emit apiKeyChanged();
+    m_APIKey = key;
 }
 
 void MainState::setAICounter(int counter) {
-    m_aiCounter = counter;
-    emit aiCounterChanged(counter);
+    m_AICounter = counter;
+    emit AICounterChanged(counter);
 }
 
 void MainState::setAnnotationStyle(std::uint8_t fontSize, const QString& fontStyle, int fontColor) {
-    m_annotationFontSize = fontSize;
-    m_annotationFontStyle = fontStyle;
-    m_annotationFontColor = fontColor;
-    emit annotationStyleChanged();
+    m_AnnotationFontSize = fontSize;
+    m_AnnotationFontStyle = fontStyle;
+    m_AnnotationFontColor = fontColor;
 }
 
 void MainState::setFocusedRowColor(int color) {

@@ -28,9 +28,9 @@ public:
     virtual void runOpen() = 0;
     // Opens the database file as the program's database: the listing, the group list and the
     // status bar follow. Throws errors::Error when it cannot be opened.
-    virtual void OpenDatabase(const QString& path) = 0;
+    virtual void openDatabase(const QString& path) = 0;
     // Deletes the restore's placeholder database, unless it is the open one.
-    virtual void RemovePlaceholder() = 0;
+    virtual void removePlaceholder() = 0;
 
 protected:
     ~MainWindowPort() = default;

@@ -106,7 +106,7 @@ void TSearchCard::BuildGrid() {
     cxGrid1->verticalHeader()->setDefaultSectionSize(22);
     cxGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     cxGrid1->setWordWrap(false);
-    cxStyle1 = new TcxStyle(skin::fromColorValue(m_frame.state().FocusedRowColor()), this);
+    cxStyle1 = new TcxStyle(skin::fromColorValue(m_frame.state().focusedRowColor()), this);
     cxStyle1->setObjectName(QStringLiteral("cxStyle1"));
     cxStyle1->paintSelectionOf(cxGrid1);
     connect(&m_frame.state(), &MainState::focusedRowColorChanged, this,

@@ -5,7 +5,7 @@
 #include "platform/ini/ini.h"
 #include "platform/text/text.h"
 
-namespace settings {
+namespace settingsfile {
 namespace {
 
 QString section(const Key& key) {
@@ -72,4 +72,4 @@ void saveBounds(ini::IniFile& file, const char* boundsSection, const WindowBound
     writeInteger(file, {boundsSection, "Top"}, bounds.top);
 }
 
-}  // namespace settings
+}  // namespace settingsfile

@@ -10,7 +10,7 @@ class IniFile;
 // The settings file of the program folder, read and written key by key. Each window that
 // keeps settings there has one value type of its own with load and save, and its section and
 // key names in one place.
-namespace settings {
+namespace settingsfile {
 
 inline constexpr const char* kFileName = "SpellIni.ini";
 
@@ -52,4 +52,4 @@ std::optional<WindowBounds> loadBounds(const ini::IniFile& file, const char* sec
 // Writes the width and height that are set, then left and top.
 void saveBounds(ini::IniFile& file, const char* section, const WindowBounds& bounds);
 
-}  // namespace settings
+}  // namespace settingsfile

@@ -243,7 +243,7 @@ void TSettingsFrm::FormShow() {
     DescriptionMax->setValue(m_state.DescriptionMax());
     TagsMax->setValue(m_state.KeywordsMax());
     pick(StyleCombo, skin::paletteName());
-    Shape1->setBrushColor(skin::fromColorValue(m_state.FocusedRowColor()));
+    Shape1->setBrushColor(skin::fromColorValue(m_state.focusedRowColor()));
     FontSizeEdit->setValue(m_state.AnnotationFontSize());
     pick(FontStyleEdit, m_state.AnnotationFontStyle());
     FontColorShape->setBrushColor(skin::fromColorValue(m_state.AnnotationFontColor()));

@@ -382,7 +382,7 @@ void TfrmTaggerPro::connectHandlers() {
     on(this, cxImage1, &TcxImage::pictureAssigned, &TfrmTaggerPro::cxImage1PropertiesAssignPicture);
     on(this, cxButton4, &QPushButton::clicked, &TfrmTaggerPro::cxButton4Click);
     on(this, cxButton5, &QPushButton::clicked, &TfrmTaggerPro::cxButton5Click);
-    connect(&m_state, &MainState::aiCounterChanged, this,
+    connect(&m_state, &MainState::AICounterChanged, this,
             errors::guarded(this, &TfrmTaggerPro::showAICounter));
 
     // What the session reports.

@@ -42,7 +42,7 @@ void TfrmTaggerPro::FormCreate() {
 
 void TfrmTaggerPro::FormShow() {
     AppLocation = appfolder::programFolder();
-    const ini::IniFile file = settings::openFile(AppLocation);
+    const ini::IniFile file = settingsfile::openFile(AppLocation);
 
     resize(kClientSize);
     setMinimumSize(kClientSize);
@@ -50,7 +50,7 @@ void TfrmTaggerPro::FormShow() {
     if (stored.bounds) {
         // A width or height that is no integer takes the client size just given; bounds that
         // would not fit on a screen are taken onto one.
-        const settings::WindowBounds& b = *stored.bounds;
+        const settingsfile::WindowBounds& b = *stored.bounds;
         m_outerBounds->setOuterGeometry(
             StoredBounds{b.left, b.top, b.width.value_or(width()), b.height.value_or(height())});
     }
@@ -104,7 +104,7 @@ void TfrmTaggerPro::applySettings(const tagging::Settings& stored) {
 tagging::Settings TfrmTaggerPro::currentSettings() const {
     tagging::Settings s;
     const QRect outer = m_outerBounds->outerGeometry();
-    s.bounds = settings::WindowBounds{outer.width(), outer.height(), outer.left(), outer.top()};
+    s.bounds = settingsfile::WindowBounds{outer.width(), outer.height(), outer.left(), outer.top()};
     s.agencyIndex = AgencyCombo->currentIndex();
     s.agenticChecked = AgenticCombo->isChecked();
     s.temperature = Temperature->value();
@@ -126,7 +126,7 @@ void TfrmTaggerPro::FormClose() {
     m_session->stopBatch();
     {
         // A settings file that cannot be read is left as it is; the main window says so.
-        ini::IniFile file = settings::openFile(AppLocation);
+        ini::IniFile file = settingsfile::openFile(AppLocation);
         if (file.whyNotRead().isEmpty()) currentSettings().save(file);
     }
     m_session->deleteUploadImage();

@@ -29,7 +29,7 @@ Settings Settings::load(const ini::IniFile& file) {
     Settings s;
     // The numbers stay as stored until the window fits them on a screen: a rectangle made of
     // them could overflow.
-    s.bounds = settings::loadBounds(file, kWindow);
+    s.bounds = settingsfile::loadBounds(file, kWindow);
     s.agencyIndex = file.readInteger(kPrompt, kAgencyIndex, s.agencyIndex);
     s.agenticChecked = readSwitch(file, kAgenticChecked, s.agenticChecked);
     const double temperature = file.readFloat(kPrompt, kTemperature, s.temperature);
@@ -44,7 +44,7 @@ Settings Settings::load(const ini::IniFile& file) {
 }
 
 void Settings::save(ini::IniFile& file) const {
-    if (bounds) settings::saveBounds(file, kWindow, *bounds);
+    if (bounds) settingsfile::saveBounds(file, kWindow, *bounds);
     file.writeInteger(kPrompt, kAgencyIndex, agencyIndex);
     file.writeBool(kPrompt, kAgenticChecked, agenticChecked);
     file.writeFloat(kPrompt, kTemperature, temperature);

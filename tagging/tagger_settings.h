@@ -17,7 +17,7 @@ struct Settings {
     // The window's outer bounds as stored, whatever numbers they are: read only when
     // "frmAITagger" holds "Width"; a width or height that is missing or no integer is left to
     // the window. Saving writes them when set (the window always sets them).
-    std::optional<settings::WindowBounds> bounds;
+    std::optional<settingsfile::WindowBounds> bounds;
 
     int agencyIndex = 0;  // 0 "Standard", 1 "Getty Images", -1 a typed text that names neither
     bool agenticChecked = true;  // "Deep Vision"

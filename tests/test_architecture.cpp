@@ -1,9 +1,10 @@
 // The arrows between the program's rooms, read from the includes of the source tree:
 // platform/ is the bottom, then records/, tagging/ and app/ at the top; a file includes only
 // files of its own room or of rooms below it. The core library reaches no file of the window
-// library and no Qt Widgets header; the windows meet only in the program block; and records/
-// and tagging/ do not reach for the main window's global. Every rule lists all offending
-// files and lines at once.
+// library and no Qt Widgets header; the windows meet only in the program block, and none
+// reaches past its own controls (findChild, the application's windows); records/ and tagging/
+// do not reach for the main window's global, and only the windows of app/ and records/ use the
+// data module's. Every rule lists all offending files and lines at once.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -289,6 +290,117 @@ Violations coreReachesUi(const Program& p) {
     return found;
 }
 
+std::size_t skipBlanks(const std::string& bare, std::size_t i) {
+    while (i < bare.size() &&
+           (bare[i] == ' ' || bare[i] == '\t' || bare[i] == '\n' || bare[i] == '\r'))
+        ++i;
+    return i;
+}
+
+std::size_t identifierEnd(const std::string& bare, std::size_t i) {
+    while (i < bare.size() && isIdentifierChar(bare[i])) ++i;
+    return i;
+}
+
+// One past the parenthesis that closes the one opening at `open`, or the end of the text.
+std::size_t closingParenthesis(const std::string& bare, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < bare.size(); ++i) {
+        if (bare[i] == '(') ++depth;
+        if (bare[i] == ')' && --depth == 0) return i + 1;
+    }
+    return bare.size();
+}
+
+// Whether the brace at `open` opens a namespace or an extern "C" block: `namespace {`,
+// `namespace a::b {`, `extern "C" {` (the literal blanked).
+bool opensNamespace(const std::string& bare, std::size_t open) {
+    const auto wordBefore = [&bare](std::size_t end) {
+        while (end > 0 && (bare[end - 1] == ' ' || bare[end - 1] == '\t' || bare[end - 1] == '\n'))
+            --end;
+        std::size_t begin = end;
+        while (begin > 0 && (isIdentifierChar(bare[begin - 1]) || bare[begin - 1] == ':')) --begin;
+        return std::make_pair(begin, bare.substr(begin, end - begin));
+    };
+    const auto [begin, last] = wordBefore(open);
+    if (last == "namespace" || last == "extern") return true;
+    return !last.empty() && wordBefore(begin).second == "namespace";
+}
+
+// For each offset of `bare`, whether it stands outside every function body, class and
+// initializer: in no braces but those of namespaces and extern "C" blocks.
+std::vector<bool> atNamespaceScope(const std::string& bare) {
+    std::vector<bool> outside(bare.size(), true);
+    std::vector<bool> opened;  // for each open brace: whether it opens a namespace
+    int depth = 0;             // open braces that are not a namespace's
+    for (std::size_t i = 0; i < bare.size(); ++i) {
+        if (bare[i] == '{') {
+            opened.push_back(opensNamespace(bare, i));
+            if (!opened.back()) ++depth;
+        } else if (bare[i] == '}' && !opened.empty()) {
+            if (!opened.back()) --depth;
+            opened.pop_back();
+        }
+        outside[i] = depth == 0;
+    }
+    return outside;
+}
+
+// Whether the text defines a member of the class: `Class::name(...)` (a constructor, a
+// destructor, a member of a nested class too) outside every function body, followed by a body,
+// a constructor's initializers, a trailing return type or `= default`. Naming a member (a
+// pointer to it, a call, a nested type) defines nothing.
+bool definesMembersOf(const std::string& bare, const std::string& className) {
+    const std::vector<std::size_t> uses = wordsIn(bare, className);
+    if (uses.empty()) return false;
+    const std::vector<bool> outside = atNamespaceScope(bare);
+    const auto word = [&bare](std::size_t i, const char* w) {
+        const std::string text = w;
+        return bare.compare(i, text.size(), text) == 0 &&
+               (i + text.size() >= bare.size() || !isIdentifierChar(bare[i + text.size()]));
+    };
+    for (const std::size_t use : uses) {
+        if (!outside[use]) continue;
+        std::size_t i = use + className.size();
+        // The member's name, through nested classes: Class::Nested::name, Class::~Class.
+        bool named = false;
+        while (bare.compare(i, 2, "::") == 0) {
+            i = skipBlanks(bare, i + 2);
+            if (i < bare.size() && bare[i] == '~') i = skipBlanks(bare, i + 1);
+            const std::size_t end = identifierEnd(bare, i);
+            if (end == i) break;
+            i = skipBlanks(bare, end);
+            named = true;
+        }
+        if (!named || i >= bare.size() || bare[i] != '(') continue;
+        i = skipBlanks(bare, closingParenthesis(bare, i));
+        // What may stand between the parameters and the body.
+        for (bool more = true; more && i < bare.size();) {
+            more = false;
+            for (const char* qualifier : {"const", "volatile", "noexcept", "try"})
+                if (word(i, qualifier)) {
+                    i = skipBlanks(bare, i + std::string(qualifier).size());
+                    if (i < bare.size() && bare[i] == '(')
+                        i = skipBlanks(bare, closingParenthesis(bare, i));
+                    more = true;
+                }
+            if (i < bare.size() && bare[i] == '&') {
+                i = skipBlanks(bare, i + (bare.compare(i, 2, "&&") == 0 ? 2 : 1));
+                more = true;
+            }
+        }
+        if (i >= bare.size()) continue;
+        if (bare[i] == '{' || (bare[i] == ':' && bare.compare(i, 2, "::") != 0) ||
+            bare.compare(i, 2, "->") == 0)
+            return true;
+        if (bare[i] == '=') {
+            const std::size_t after = skipBlanks(bare, i + 1);
+            if (word(after, "default") || word(after, "delete")) return true;
+        }
+    }
+    return false;
+}
+
 Violations windowsMeetOnlyInTheProgramBlock(const Program& p) {
     Violations found;
     for (const auto& [file, source] : p.files) {
@@ -298,11 +410,7 @@ Violations windowsMeetOnlyInTheProgramBlock(const Program& p) {
             for (const Window& w : kWindows) {
                 if (target != w.header) continue;
                 const bool ownCpp = file == w.header.substr(0, w.header.size() - 2) + ".cpp";
-                const std::vector<std::size_t> uses = wordsIn(source.bare, w.className);
-                const bool definesMembers = std::any_of(uses.begin(), uses.end(), [&](auto i) {
-                    return source.bare.compare(i + w.className.size(), 2, "::") == 0;
-                });
-                if (!ownCpp && !definesMembers)
+                if (!ownCpp && !definesMembersOf(source.bare, w.className))
                     found.push_back(at(file, inc.line) + ": includes " + w.header +
                                     ", the header of the window " + w.className);
             }
@@ -311,14 +419,160 @@ Violations windowsMeetOnlyInTheProgramBlock(const Program& p) {
     return found;
 }
 
-Violations mainWindowGlobal(const Program& p) {
+// Whether the text between a namespace's braces only declares classes of it (`class Query;`),
+// as a header does to name another room's class without including it.
+bool onlyDeclaresClasses(const std::string& body) {
+    if (body.find('{') != std::string::npos) return false;
+    std::istringstream statements(body);
+    for (std::string statement; std::getline(statements, statement, ';');) {
+        std::istringstream words(statement);
+        std::string kind, name, more;
+        if (!(words >> kind)) continue;  // blanks only
+        if ((kind != "class" && kind != "struct") || !(words >> name) || (words >> more))
+            return false;
+    }
+    return true;
+}
+
+// A namespace lives in one room: the rooms whose files open it with more than declarations of
+// its classes, each with the first place it does.
+Violations namespacesInOneRoom(const Program& p) {
+    std::map<std::string, std::map<std::string, std::string>> places;  // namespace, room: where
+    for (const auto& [file, source] : p.files) {
+        const std::string& bare = source.bare;
+        for (const std::size_t i : wordsIn(bare, "namespace")) {
+            const std::size_t begin = skipBlanks(bare, i + 9);
+            std::size_t end = begin;
+            while (end < bare.size() && (isIdentifierChar(bare[end]) || bare[end] == ':')) ++end;
+            const std::size_t open = skipBlanks(bare, end);
+            if (end == begin || open >= bare.size() || bare[open] != '{') continue;
+            std::size_t close = open, depth = 0;
+            for (; close < bare.size(); ++close)
+                if (bare[close] == '{')
+                    ++depth;
+                else if (bare[close] == '}' && --depth == 0)
+                    break;
+            if (onlyDeclaresClasses(bare.substr(open + 1, close - open - 1))) continue;
+            const std::string name =
+                bare.substr(begin, std::min(end, bare.find(':', begin)) - begin);
+            places[name].emplace(roomOf(file), at(file, lineAt(bare, i)));
+        }
+    }
+    Violations found;
+    for (const auto& [name, rooms] : places) {
+        if (rooms.size() < 2) continue;
+        std::string text = name + ":: is defined in";
+        for (const auto& [room, where] : rooms)
+            text += (text.ends_with("in") ? " " : ", ") + room + "/ (" + where + ")";
+        found.push_back(text);
+    }
+    return found;
+}
+
+// Each line of the files the test picks that uses the global, once.
+Violations usesOfGlobal(const Program& p, const std::string& global, const std::string& whose,
+                        bool (*barred)(const Program&, const std::string& file)) {
     Violations found;
     for (const auto& [file, source] : p.files) {
-        if (roomOf(file) != "records" && roomOf(file) != "tagging") continue;
+        if (!barred(p, file)) continue;
         int last = 0;
-        for (const std::size_t i : wordsIn(source.bare, "Form1")) {
+        for (const std::size_t i : wordsIn(source.bare, global)) {
             const int line = lineAt(source.bare, i);
-            if (line != last) found.push_back(at(file, line) + ": uses the main window's Form1");
+            if (line != last) found.push_back(at(file, line) + ": uses " + whose + " " + global);
+            last = line;
+        }
+    }
+    return found;
+}
+
+Violations mainWindowGlobal(const Program& p) {
+    return usesOfGlobal(p, "Form1", "the main window's",
+                        [](const Program&, const std::string& file) {
+                            return roomOf(file) == "records" || roomOf(file) == "tagging";
+                        });
+}
+
+// The data module's global is for the windows of app/ and records/ (the main window and its
+// cards, the Group Administration and Backup windows); its own files define it, and nothing
+// else of the core uses it.
+Violations dataModuleGlobal(const Program& p) {
+    return usesOfGlobal(p, "DM", "the data module's",
+                        [](const Program& p, const std::string& file) {
+                            if (file == "records/dm.h" || file == "records/dm.cpp") return false;
+                            const std::string room = roomOf(file);
+                            return room == "platform" || room == "tagging" || !isUiFile(p, file);
+                        });
+}
+
+// What reaches past a window's own controls: looking a widget up (findChild), the application's
+// windows and widgets, and steps up the parent chain beyond the window's own parent.
+struct Reach {
+    const char* word;       // a whole identifier
+    const char* qualifier;  // must stand right before it, unless empty
+    const char* what;
+};
+const std::vector<Reach> kReaches = {
+    {"findChild", "", "looks a widget up by name or type (findChild)"},
+    {"findChildren", "", "looks widgets up by name or type (findChildren)"},
+    {"topLevelWidgets", "", "asks the application for its windows (topLevelWidgets)"},
+    {"topLevelWindows", "", "asks the application for its windows (topLevelWindows)"},
+    {"allWidgets", "", "asks the application for its widgets (allWidgets)"},
+    {"allWindows", "", "asks the application for its windows (allWindows)"},
+    {"topLevelAt", "", "asks the application for the window at a point (topLevelAt)"},
+    {"widgetAt", "", "asks the application for the widget at a point (widgetAt)"},
+    {"activeWindow", "", "asks the application for the active window (activeWindow)"},
+    {"activeModalWidget", "", "asks the application for its modal window (activeModalWidget)"},
+    {"activePopupWidget", "", "asks the application for its popup (activePopupWidget)"},
+    {"focusWindow", "", "asks the application for the focused window (focusWindow)"},
+    {"focusWidget", "Application::", "asks the application for the focused widget (focusWidget)"},
+    {"focusWidget", "qApp->", "asks the application for the focused widget (focusWidget)"},
+    {"focusObject", "Application::", "asks the application for the focused object (focusObject)"},
+    {"focusObject", "qApp->", "asks the application for the focused object (focusObject)"},
+    {"find", "QWidget::", "looks a window up by its system id (QWidget::find)"},
+    {"nativeParentWidget", "", "climbs to another window (nativeParentWidget)"},
+};
+
+// A parent's parent, or a parent's children: `parentWidget()->parentWidget()`,
+// `parent()->children()`, `parentWidget()->window()`.
+bool climbsTheParentChain(const std::string& bare, std::size_t wordEnd) {
+    std::size_t j = skipBlanks(bare, wordEnd);
+    if (j >= bare.size() || bare[j] != '(') return false;
+    j = skipBlanks(bare, j + 1);
+    if (j >= bare.size() || bare[j] != ')') return false;
+    j = skipBlanks(bare, j + 1);
+    if (bare.compare(j, 2, "->") != 0) return false;
+    j = skipBlanks(bare, j + 2);
+    const std::size_t end = identifierEnd(bare, j);
+    const std::string next = bare.substr(j, end - j);
+    return next == "parentWidget" || next == "parent" || next == "children" || next == "window";
+}
+
+// A window holds its own controls as members and is handed what it needs of the others; it
+// looks no widget up and asks the application for none of its windows, so that no window
+// reaches another's controls unseen.
+Violations windowsReachOnlyTheirOwnControls(const Program& p) {
+    Violations found;
+    for (const auto& [file, source] : p.files) {
+        if (roomOf(file) == "platform") continue;
+        const std::string& bare = source.bare;
+        std::map<std::size_t, std::string> hits;  // by offset
+        for (const Reach& r : kReaches)
+            for (const std::size_t i : wordsIn(bare, r.word)) {
+                const std::string qualifier = r.qualifier;
+                if (qualifier.empty() ||
+                    (i >= qualifier.size() &&
+                     bare.compare(i - qualifier.size(), qualifier.size(), qualifier) == 0))
+                    hits.emplace(i, r.what);
+            }
+        for (const char* parent : {"parentWidget", "parent"})
+            for (const std::size_t i : wordsIn(bare, parent))
+                if (climbsTheParentChain(bare, i + std::string(parent).size()))
+                    hits.emplace(i,
+                                 "climbs past its own parent (" + std::string(parent) + "()->...)");
+        int last = 0;
+        for (const auto& [i, what] : hits) {
+            const int line = lineAt(bare, i);
+            if (line != last) found.push_back(at(file, line) + ": " + what);
             last = line;
         }
     }
@@ -390,6 +644,22 @@ TEST(Architecture, WindowsMeetOnlyInTheProgramBlock) {
 TEST(Architecture, RecordsAndTaggingLeaveTheMainWindowsGlobalAlone) {
     const Violations found = mainWindowGlobal(sourceTree());
     EXPECT_TRUE(found.empty()) << "Uses of Form1 in records/ and tagging/, " << joined(found);
+}
+
+TEST(Architecture, OnlyTheWindowsOfAppAndRecordsUseTheDataModulesGlobal) {
+    const Violations found = dataModuleGlobal(sourceTree());
+    EXPECT_TRUE(found.empty()) << "Uses of DM outside the windows of app/ and records/, "
+                               << joined(found);
+}
+
+TEST(Architecture, EachNamespaceLivesInOneRoom) {
+    const Violations found = namespacesInOneRoom(sourceTree());
+    EXPECT_TRUE(found.empty()) << "Namespaces defined in more than one room, " << joined(found);
+}
+
+TEST(Architecture, WindowsReachNoControlsButTheirOwn) {
+    const Violations found = windowsReachOnlyTheirOwnControls(sourceTree());
+    EXPECT_TRUE(found.empty()) << "Widgets reached past a window's own controls, " << joined(found);
 }
 
 // The rules on small trees written into a temporary folder.
@@ -498,6 +768,88 @@ TEST(ArchitectureChecks, ReportEveryViolationWithItsFileAndLineAndNothingElse) {
          {},
          mainWindowGlobal,
          {"records/r.h:1: uses the main window's Form1", "tagging/t.cpp:2:", "tagging/t.cpp:4:"}},
+        {"a file that names a window's members without defining one is no file of the window",
+         {{"records/groupfrm.h", "class TGroupFrm {};\n"},
+          {"records/group_rules.cpp",
+           "#include \"records/groupfrm.h\"\nnamespace {\nint helper() { return 1; }\n}\n"
+           "TGroupFrm::TGroupFrm(QWidget* parent)\n    : QDialog(parent) {}\n"},
+          {"records/group_parts.cpp",
+           "#include \"records/groupfrm.h\"\nnamespace records::parts {\n"
+           "auto TGroupFrm::count() const -> int { return 0; }\n}\n"
+           "TGroupFrm::~TGroupFrm() = default;\n"},
+          {"records/group_view.cpp",
+           "#include \"records/groupfrm.h\"\n"
+           "TGroupFrm::Controls::Controls(int n) noexcept(true) {}\n"},
+          {"app/commands.cpp",
+           "#include \"records/groupfrm.h\"\nvoid wire(QObject* o) {\n"
+           "    connect(o, &TGroupFrm::Apply, o, &TGroupFrm::Fill);\n}\n"},
+          {"app/calls.cpp",
+           "#include \"records/groupfrm.h\"\nTGroupFrm::Controls read();\n"
+           "int f(bool b) { return b ? TGroupFrm::rows(1) : 2; }\n"},
+          {"tagging/t.cpp",
+           "#include \"../records/groupfrm.h\"\nstatic int n = TGroupFrm::count(0);\n"}},
+         {},
+         {},
+         windowsMeetOnlyInTheProgramBlock,
+         {"app/calls.cpp:1: includes records/groupfrm.h", "app/commands.cpp:1: includes",
+          "tagging/t.cpp:1: includes"}},
+        {"a window looks no widget up and asks the application for none",
+         {{"tagging/t.cpp",
+           "// for (QWidget* w : QApplication::topLevelWidgets())\n"
+           "for (QWidget* w : QApplication::topLevelWidgets())\n"
+           "    if (auto* e = w->findChild<QLineEdit*>(\"cxTextEdit1\")) e->clear();\n"
+           "auto* main = parentWidget() -> parentWidget(); auto s = \"findChild\";\n"
+           "if (QWidget* main = parentWidget()) centreOn(this, main); findChildPath();\n"
+           "qApp->allWidgets(); auto* f = QApplication::focusWidget();\n"
+           "auto* own = focusWidget(); /* qApp->focusWidget() */ QHash<int, int>::find(1);\n"},
+          {"app/w.cpp", "for (auto* w : qApp->topLevelWidgets()) w->findChildren<QWidget*>();\n"},
+          {"records/r.cpp", "\nauto* bar = window()->findChild<QStatusBar*>();\n"},
+          {"records/p.cpp", "auto list = parent()->children();\n"},
+          {"platform/spell.cpp", "QApplication::allWidgets(); QApplication::focusWidget();\n"}},
+         {},
+         {},
+         windowsReachOnlyTheirOwnControls,
+         {"app/w.cpp:1: asks the application for its windows (topLevelWidgets)",
+          "records/p.cpp:1: climbs past its own parent (parent()->...)",
+          "records/r.cpp:2: looks a widget up by name or type (findChild)",
+          "tagging/t.cpp:2: asks the application for its windows",
+          "tagging/t.cpp:3: looks a widget",
+          "tagging/t.cpp:4: climbs past its own parent (parentWidget()->...)",
+          "tagging/t.cpp:6: asks the application for its widgets (allWidgets)"}},
+        {"DM is for the windows of app/ and records/, and defined in its own files",
+         {{"records/dm.h", "extern TDM* DM;\n"},
+          {"records/dm.cpp", "TDM* DM = nullptr;\n"},
+          {"records/record_store.cpp", "// DM->records()\nvoid f() { DM->FDQuery1->open(); }\n"},
+          {"records/groupfrm.cpp", "void g() { DM->records().groups(); }\n"},
+          {"records/card_frame.h", "\n\nTDM& dm() { return *DM; }\n"},
+          {"app/lifecycle.cpp", "DM->FDQuery1->close();\n"},
+          {"app/settings.cpp", "QString f() { return DM->FDConnection1->database(); }\n"},
+          {"tagging/t.cpp", "auto s = \"DM\"; TDM* m = DM; DMX x;\n"}},
+         {"records/dm.cpp", "records/record_store.cpp", "app/settings.cpp"},
+         {"records/groupfrm.cpp", "app/lifecycle.cpp"},
+         dataModuleGlobal,
+         {"app/settings.cpp:1: uses the data module's DM",
+          "records/card_frame.h:3: uses the data module's DM",
+          "records/record_store.cpp:2:", "tagging/t.cpp:1:"}},
+        {"a namespace is defined in one room; declaring a class of another room's is no more",
+         {{"records/settings_file.h",
+           "namespace ini {\nclass IniFile;\n}\nnamespace settings {\n"
+           "int openFile();\n}  // namespace settings\n"},
+          {"records/dm.h",
+           "namespace sql {\nclass Connection;\nstruct Query;\n}  // namespace sql\n"},
+          {"app/settings.cpp",
+           "// namespace records {\nnamespace settings {\nnamespace {\n"
+           "int a;\n}\n}\nnamespace fs = std::filesystem;\n"},
+          {"app/settings.h", "namespace settings::detail { int b(); }\n"},
+          {"platform/ini/ini.h", "namespace ini {\nclass IniFile {};\n}\n"},
+          {"platform/sql/sql.h", "namespace sql {\nclass Query;\nclass Connection {};\n}\n"},
+          {"tagging/t.cpp",
+           "namespace tagging {\nvoid f() {}\n}\nnamespace sql { class Query; }\n"}},
+         {},
+         {},
+         namespacesInOneRoom,
+         {"settings:: is defined in app/ (app/settings.cpp:2), records/ "
+          "(records/settings_file.h:4)"}},
     };
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -66,7 +66,7 @@ TEST_F(SettingsTest, StoredTextsAndTheirFallbacks) {
 TEST_F(SettingsTest, SaveWritesInTheCloseOrderAndKeepsWhatItDoesNotWrite) {
     load("[TextMax]\nTitle=120\n[AISettings]\nGeminiKey=kept\nAgencyIndex=2\n");
     settings::MainWindow s;
-    s.bounds = settings::WindowBounds{1300, 900, 30, 20};
+    s.bounds = settingsfile::WindowBounds{1300, 900, 30, 20};
     s.activeRecord = 5'000'000'001;
     s.ribbonLayout = 2;
     s.spell.fields[0] = false;

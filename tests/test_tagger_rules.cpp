@@ -112,7 +112,7 @@ TEST_F(TaggerSettingsFile, UnreadableValuesGiveTheirDefaultsAndSwitchesAreIntege
 TEST_F(TaggerSettingsFile, SaveWritesTwelveKeysInOrderBesideTheMainWindowsKeys) {
     const QString path = write("[AISettings]\r\nCounter=7\r\nGeminiKey=abc\r\n");
     tagging::Settings s;
-    s.bounds = settings::WindowBounds{1100, 870, -4, 20};
+    s.bounds = settingsfile::WindowBounds{1100, 870, -4, 20};
     s.agencyIndex = -1;
     s.agenticChecked = false;
     s.temperature = 0.8;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QStringEncoder>
+#include <exception>
 
 #include "platform/errors/errors.h"
 #include "platform/files/atomic_file.h"
@@ -119,7 +120,10 @@ Loaded loadOrNone(const QString& folder) {
     Loaded loaded;
     try {
         loaded.dictionary = Dictionary::load(folder, loaded.refused);
-    } catch (...) {
+    } catch (const std::exception&) {
+        // Hunspell fails on files it cannot take only with the standard library's errors
+        // (std::bad_alloc for a file that asks for more memory than there is, std::length_error
+        // and the like): such a dictionary counts as missing, and so nothing is marked.
         loaded.dictionary = nullptr;
     }
     return loaded;
