@@ -86,9 +86,9 @@ int main(int argc, char** argv) {
         made = stageDictionaries(folder) &&
                make(folder + QStringLiteral("User.dic"), "bokehful\n", size);
     } else if (mode == "list") {
-        made = make(wordlists::dictionaryFile(), "kid->child\r\n", size);
+        made = make(tagging::dictionaryFile(), "kid->child\r\n", size);
     } else if (mode == "merge") {
-        made = make(wordlists::blacklistFile(), "cute\r\n", 6) &&
+        made = make(tagging::blacklistFile(), "cute\r\n", 6) &&
                make(folder + QStringLiteral("import.txt"), "new\r\n", size);
     } else {
         std::fprintf(stderr, "unknown reader %s\n", mode.constData());
@@ -129,14 +129,14 @@ int main(int argc, char** argv) {
                         engine.isCorrect(u"bokehful") ? "known" : "not known",
                         static_cast<long long>(timer.elapsed()));
         } else if (mode == "list") {
-            const QString text = prompts::ReadGettyDictionaryText();
+            const QString text = tagging::ReadGettyDictionaryText();
             std::printf("prompt lines: %lld characters (%lld ms)\n",
                         static_cast<long long>(text.size()),
                         static_cast<long long>(timer.elapsed()));
         } else {
             const int added =
-                wordlists::mergeImport(wordlists::ListKind::Blacklist, wordlists::blacklistFile(),
-                                       folder + QStringLiteral("import.txt"));
+                tagging::mergeImport(tagging::ListKind::Blacklist, tagging::blacklistFile(),
+                                     folder + QStringLiteral("import.txt"));
             std::printf("merged: %d added (%lld ms)\n", added,
                         static_cast<long long>(timer.elapsed()));
         }

@@ -18,7 +18,7 @@ void check(bool condition) {
 }
 
 void readAnswer(const QString& answer) {
-    const QString cut = reply::ExtractJsonObjectText(answer);
+    const QString cut = tagging::ExtractJsonObjectText(answer);
     if (!cut.isEmpty()) {
         check(cut.startsWith('{') && cut.endsWith('}'));
         const qsizetype at = answer.indexOf('{');
@@ -28,15 +28,15 @@ void readAnswer(const QString& answer) {
         const qsizetype open = answer.indexOf('{');
         check(open < 0 || answer.lastIndexOf('}') < open);
     }
-    const std::optional<reply::Json> obj = reply::ParseJsonObject(cut);
+    const std::optional<tagging::Json> obj = tagging::parseJsonObject(cut);
     if (!obj) return;
     check(obj->is_object());
-    const reply::TagFields fields = reply::ReadTagFields(*obj);
+    const tagging::TagFields fields = tagging::readTagFields(*obj);
     // What the exact pass finds first, the lookup gives.
     if (obj->contains("title") && (*obj)["title"].is_string() && obj->begin().key() == "title")
-        check(fields.title == reply::JsonValueText((*obj)["title"]));
+        check(fields.title == tagging::jsonValueText((*obj)["title"]));
     for (const QString& name : {fields.adobeCategory, fields.shutterCategory1})
-        (void)reply::SelectComboItemByText({"Sports", "Transport", "Food and Drink"}, name);
+        (void)tagging::SelectComboItemByText({"Sports", "Transport", "Food and Drink"}, name);
 }
 
 }  // namespace

@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     std::chrono::steady_clock::time_point stoppedAt;
     const auto add = [&](BatchGridModel& model, const QStringList& list, int size,
                          const std::function<void(int, int)>& progress) {
-        if (mode == "sequential") return addImageRows(model, list, size, progress);
-        addImageRowsWhile(model, list, size, progress, [&] { return !stopped; });
+        if (mode == "sequential") return tagging::addImageRows(model, list, size, progress);
+        tagging::addImageRowsWhile(model, list, size, progress, [&] { return !stopped; });
     };
 
     // The grid's place in the tagger window, with the status line under it.
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     layout->addWidget(view);
     layout->addWidget(status);
     BatchGridModel rows;
-    setUpBatchGridView(view, &rows);
+    tagging::setUpBatchGridView(view, &rows);
     window.resize(441, 780);
     window.show();
 

@@ -95,7 +95,7 @@ int prepare(const QString& file, int size, const QString& out) {
 
 int thumbnails(const QStringList& files) {
     qint64 pixels = 0;
-    for (const QString& file : files) pixels += tagging::loadThumbnailBitmap(file, 128).width();
+    for (const QString& file : files) pixels += tagging::LoadThumbnailBitmap(file, 128).width();
     return pixels > 0 ? 0 : 1;
 }
 

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         files::writeAtomically(import, incoming);
         QElapsedTimer timer;
         timer.start();
-        const int added = wordlists::mergeImport(wordlists::ListKind::Blacklist, list, import);
+        const int added = tagging::mergeImport(tagging::ListKind::Blacklist, list, import);
         std::printf("%10d %10d %12lld\n", n, added, static_cast<long long>(timer.elapsed()));
     }
     return 0;

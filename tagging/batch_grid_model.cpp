@@ -205,6 +205,8 @@ void BatchGridModel::rowChanged(int row) {
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
+namespace tagging {
+
 QPixmap BitmapToImageValue(const QImage& bitmap) {
     return QPixmap::fromImage(bitmap);
 }
@@ -216,7 +218,7 @@ void addImageRows(BatchGridModel& rows, const QStringList& files, int thumbnailS
         // The row stands before its picture is read, so a file that cannot be decoded
         // leaves its row behind.
         const int row = rows.appendRow();
-        const QImage thumbnail = tagging::loadThumbnailBitmap(files[i], thumbnailSize);
+        const QImage thumbnail = LoadThumbnailBitmap(files[i], thumbnailSize);
         rows.setImage(row, BitmapToImageValue(thumbnail), files[i]);
         if (progress) progress(i + 1, count);
     }
@@ -226,12 +228,11 @@ namespace {
 
 // Runs the events of this thread until the pool has a result ready, or for at most a short
 // while. Returns false when the program's event loops are being left: the adding then stops.
-bool waitForThumbnail(tagging::ThumbnailPool& pool) {
+bool waitForThumbnail(ThumbnailPool& pool) {
     constexpr int kLookAgainMs = 10;
     constexpr int kLookAgain = 0x7b3c;  // no other exit of an event loop uses this code
     QEventLoop loop;
-    QObject::connect(&pool, &tagging::ThumbnailPool::resultReady, &loop,
-                     [&loop] { loop.exit(kLookAgain); });
+    QObject::connect(&pool, &ThumbnailPool::resultReady, &loop, [&loop] { loop.exit(kLookAgain); });
     QTimer::singleShot(kLookAgainMs, &loop, [&loop] { loop.exit(kLookAgain); });
     return loop.exec() == kLookAgain;
 }
@@ -247,13 +248,12 @@ bool addImageRowsWhile(BatchGridModel& rows, const QStringList& files, int thumb
                        const std::function<void(int done, int count)>& progress,
                        const std::function<bool()>& keepGoing) {
     const auto going = [&keepGoing] { return !keepGoing || keepGoing(); };
-    tagging::ThumbnailPool pool(files, thumbnailSize);
+    ThumbnailPool pool(files, thumbnailSize);
     const int count = pool.count();
     for (int i = 0; i < count && going(); ++i) {
         // The window's events run between two rows, once a row and its status stand: the
         // first row waits for its thumbnail as every row did when they were made one by one.
-        std::optional<tagging::ThumbnailPool::Result> next =
-            i == 0 ? pool.waitForNext() : pool.takeNext();
+        std::optional<ThumbnailPool::Result> next = i == 0 ? pool.waitForNext() : pool.takeNext();
         // The pool's signal that a thumbnail is ready ends the wait for events.
         while (!next && !pool.atEnd() && going()) {
             if (!waitForThumbnail(pool)) return false;
@@ -268,3 +268,5 @@ bool addImageRowsWhile(BatchGridModel& rows, const QStringList& files, int thumb
     }
     return true;
 }
+
+}  // namespace tagging

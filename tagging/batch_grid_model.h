@@ -93,6 +93,8 @@ private:
     QList<Row> m_rows;
 };
 
+namespace tagging {
+
 // The picture of a thumbnail in the form the grid's image column keeps and paints without
 // converting it again.
 QPixmap BitmapToImageValue(const QImage& bitmap);
@@ -118,3 +120,5 @@ void addImageRowsInParallel(BatchGridModel& rows, const QStringList& files, int 
 bool addImageRowsWhile(BatchGridModel& rows, const QStringList& files, int thumbnailSize,
                        const std::function<void(int done, int count)>& progress,
                        const std::function<bool()>& keepGoing);
+
+}  // namespace tagging

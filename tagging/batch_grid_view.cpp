@@ -5,6 +5,8 @@
 #include "platform/widgets/gridview.h"
 #include "tagging/batch_grid_model.h"
 
+namespace tagging {
+
 void setUpBatchGridView(TcxGridTableView* view, BatchGridModel* rows) {
     constexpr int kRowHeight = 80;
     constexpr int kRowIndicatorWidth = 20;
@@ -38,3 +40,5 @@ void setUpBatchGridView(TcxGridTableView* view, BatchGridModel* rows) {
     // left to the grid's own handler.
     view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
 }
+
+}  // namespace tagging

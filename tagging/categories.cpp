@@ -2,9 +2,9 @@
 
 #include "platform/text/text.h"
 
-namespace categories {
+namespace tagging {
 
-const QStringList& adobe() {
+const QStringList& adobeCategories() {
     static const QStringList names = {"Animals",
                                       "Buildings and Architecture",
                                       "Business",
@@ -29,7 +29,7 @@ const QStringList& adobe() {
     return names;
 }
 
-const QStringList& shutterstock() {
+const QStringList& shutterstockCategories() {
     // "Signs/Symbols" is the agency's own name for the category.
     static const QStringList names = {"Abstract",
                                       "Animals/Wildlife",
@@ -65,4 +65,4 @@ bool sameCategory(const QString& a, const QString& b) {
     return !first.isEmpty() && first.compare(text::trim(b), Qt::CaseInsensitive) == 0;
 }
 
-}  // namespace categories
+}  // namespace tagging

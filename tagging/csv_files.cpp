@@ -6,7 +6,7 @@
 #include "platform/text/text.h"
 #include "tagging/categories.h"
 
-namespace csvfiles {
+namespace tagging {
 namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
@@ -20,7 +20,7 @@ QString shutterCategories(const BatchRow& row) {
     // Shutterstock takes a category once: a secondary that names the primary's is left out.
     const QString& primary = row.shutterPrimary;
     const QString secondary =
-        categories::sameCategory(primary, row.shutterSecondary) ? QString() : row.shutterSecondary;
+        sameCategory(primary, row.shutterSecondary) ? QString() : row.shutterSecondary;
     if (!primary.isEmpty() && !secondary.isEmpty()) return primary + u',' + secondary;
     return primary.isEmpty() ? secondary : primary;
 }
@@ -81,4 +81,4 @@ bool writeCsvFiles(const QList<BatchRow>& rows, const QStringList& adobeItems, c
     return true;
 }
 
-}  // namespace csvfiles
+}  // namespace tagging

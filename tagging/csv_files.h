@@ -12,7 +12,7 @@
 // "AdobeCSV.csv" and "ShutterCSV.csv" in UTF-8 with byte-order mark, "GettyCSV.csv" in
 // Windows-1252 ("?" for what it cannot hold), each a header line and one line per row,
 // every line ending with CR LF.
-namespace csvfiles {
+namespace tagging {
 
 // A double quote, the value with its double quotes doubled, a double quote; nothing else
 // is escaped.
@@ -47,6 +47,6 @@ bool writeCsvFiles(const QList<BatchRow>& rows, const QStringList& adobeItems,
                    const QDate& date = QDate::currentDate());
 
 // What the window says, at its centre, when the three files are written.
-inline constexpr char kCreatedMessage[] = "All CSVs created successfully!";
+inline constexpr char kCsvFilesCreatedMessage[] = "All CSVs created successfully!";
 
-}  // namespace csvfiles
+}  // namespace tagging

@@ -211,10 +211,10 @@ void TfrmDictEditor::FormShow() {
     UpdateListCounts();
 }
 
-QList<wordlists::Correction> TfrmDictEditor::dictionaryRows() const {
-    QList<wordlists::Correction> rows;
+QList<tagging::Correction> TfrmDictEditor::dictionaryRows() const {
+    QList<tagging::Correction> rows;
     for (const QStringList& row : m_dict->rows())
-        rows << wordlists::Correction{row.value(colOld), row.value(colGetty)};
+        rows << tagging::Correction{row.value(colOld), row.value(colGetty)};
     return rows;
 }
 
@@ -226,8 +226,7 @@ void TfrmDictEditor::LoadDictionaryGrid() {
     m_dict->setRows({});
     m_dictUnread = true;
     QList<QStringList> rows;
-    for (const wordlists::Correction& entry :
-         wordlists::loadDictionary(wordlists::dictionaryFile()))
+    for (const tagging::Correction& entry : tagging::loadDictionary(tagging::dictionaryFile()))
         rows << QStringList{entry.word, entry.correction};
     m_dict->setRows(rows);
     m_dictUnread = false;
@@ -237,18 +236,18 @@ void TfrmDictEditor::LoadBlacklistGrid() {
     m_black->setRows({});
     m_blackUnread = true;
     QList<QStringList> rows;
-    for (const QString& entry : wordlists::loadBlacklist(wordlists::blacklistFile()))
+    for (const QString& entry : tagging::loadBlacklist(tagging::blacklistFile()))
         rows << QStringList{entry};
     m_black->setRows(rows);
     m_blackUnread = false;
 }
 
 void TfrmDictEditor::SaveDictionaryGrid() {
-    wordlists::saveDictionary(wordlists::dictionaryFile(), dictionaryRows());
+    tagging::saveDictionary(tagging::dictionaryFile(), dictionaryRows());
 }
 
 void TfrmDictEditor::SaveBlacklistGrid() {
-    wordlists::saveBlacklist(wordlists::blacklistFile(), blacklistRows());
+    tagging::saveBlacklist(tagging::blacklistFile(), blacklistRows());
 }
 
 void TfrmDictEditor::UpdateListCounts() {
@@ -265,7 +264,7 @@ void TfrmDictEditor::focusRow(QTableView* view, SortedWords* sorted, int sourceR
 bool TfrmDictEditor::focusWord(const QString& word) {
     for (int row = 0; row < m_dictSorted->rowCount(); ++row) {
         const QModelIndex index = m_dictSorted->index(row, colOld);
-        if (wordlists::sameText(index.data().toString(), word)) {
+        if (tagging::sameText(index.data().toString(), word)) {
             tvDict->setCurrentIndex(index);
             tvDict->scrollTo(index);
             return true;
@@ -282,10 +281,10 @@ void TfrmDictEditor::btnAddClick() {
             QStringLiteral("Please enter both the original word and the correction."));
         return;
     }
-    if (wordlists::isDuplicateCorrection(dictionaryRows(), {word, correction})) {
+    if (tagging::isDuplicateCorrection(dictionaryRows(), {word, correction})) {
         dialogs::get().informationAt(
             QStringLiteral("Duplicate Entry: This suggestion already exists in the dictionary."),
-            informationPointAt(this));
+            tagging::informationPointAt(this));
         edtWordCorrect->clear();
         edtWordCorrect->setFocus();
         return;
@@ -301,9 +300,9 @@ void TfrmDictEditor::btnAddClick() {
 void TfrmDictEditor::btnAddBlacklistedClick() {
     const QString word = text::trim(edtBlacklisted->text());
     if (word.isEmpty()) return;
-    if (wordlists::isKnownWord(dictionaryRows(), blacklistRows(), word)) {
+    if (tagging::isKnownWord(dictionaryRows(), blacklistRows(), word)) {
         dialogs::get().informationAt(QStringLiteral("Word already exists."),
-                                     informationPointAt(this));
+                                     tagging::informationPointAt(this));
         edtBlacklisted->setFocus();
         return;
     }
@@ -315,8 +314,8 @@ void TfrmDictEditor::btnAddBlacklistedClick() {
 
 void TfrmDictEditor::btnSaveClick() {
     // A list that could not be read shows empty: saving would put the rows shown in its place.
-    for (const auto& [unread, file] : {std::pair{m_dictUnread, wordlists::dictionaryFile()},
-                                       std::pair{m_blackUnread, wordlists::blacklistFile()}})
+    for (const auto& [unread, file] : {std::pair{m_dictUnread, tagging::dictionaryFile()},
+                                       std::pair{m_blackUnread, tagging::blacklistFile()}})
         if (unread)
             throw errors::Error(QStringLiteral("Nothing was saved: %1 could not be read when the "
                                                "window was shown, so a save would replace it "
@@ -325,7 +324,7 @@ void TfrmDictEditor::btnSaveClick() {
     SaveDictionaryGrid();
     SaveBlacklistGrid();
     dialogs::get().informationAt(QStringLiteral("Lists successfully saved"),
-                                 informationPointAt(this));
+                                 tagging::informationPointAt(this));
     hide();
 }
 
@@ -340,8 +339,8 @@ void TfrmDictEditor::btnHelpClick() {
 void TfrmDictEditor::btnUpdateSuggestClick() {
     const std::optional<QString> chosen = dialogs::get().openFile({});
     if (!chosen) return;
-    const int added = wordlists::mergeImport(wordlists::ListKind::Dictionary,
-                                             wordlists::dictionaryFile(), *chosen);
+    const int added =
+        tagging::mergeImport(tagging::ListKind::Dictionary, tagging::dictionaryFile(), *chosen);
     LoadDictionaryGrid();
     UpdateListCounts();
     dialogs::get().message(
@@ -354,7 +353,7 @@ void TfrmDictEditor::btnUpdateBlacklistClick() {
     const std::optional<QString> chosen = dialogs::get().openFile({});
     if (!chosen) return;
     const int added =
-        wordlists::mergeImport(wordlists::ListKind::Blacklist, wordlists::blacklistFile(), *chosen);
+        tagging::mergeImport(tagging::ListKind::Blacklist, tagging::blacklistFile(), *chosen);
     LoadBlacklistGrid();
     UpdateListCounts();
     dialogs::get().message(QStringLiteral("Blacklist Update Finished!\r\n") +

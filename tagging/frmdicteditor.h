@@ -63,7 +63,7 @@ public:
     void edtBlacklistedKeyPress(QChar& Key);
 
     // The rows as the grids hold them, in the order they were added.
-    QList<wordlists::Correction> dictionaryRows() const;
+    QList<tagging::Correction> dictionaryRows() const;
     QStringList blacklistRows() const;
 
 protected:

@@ -16,8 +16,8 @@ TfrmTaggerPro::TfrmTaggerPro(MainState& state, MainWindowPort& main, QWidget* pa
     setObjectName(QStringLiteral("frmTaggerPro"));
     m_session = new TaggingSession(*this, state, this);
     setWindowTitle(QStringLiteral("AI Tagger"));
-    BuildLayout();
-    ConnectHandlers();
+    buildLayout();
+    connectHandlers();
     errors::guard([this] { FormCreate(); });
 }
 

@@ -37,17 +37,10 @@ class TcxRichEdit;
 class TcxTextEdit;
 struct BatchRow;
 
-namespace cloudai {
-class CloudAI;
-struct RequestResult;
-struct Response;
-}  // namespace cloudai
-namespace prompts {
+namespace tagging {
 struct PromptSettings;
-}
-namespace tagger {
 struct Settings;
-}
+}  // namespace tagging
 
 // The AI tagger window: one image's title, description, keywords and categories on the left,
 // the preview and the prompt settings in the middle, the batch grid on the right. Created
@@ -57,13 +50,15 @@ struct Settings;
 // creation, showing, closing, the stored settings and the prompt settings' rules, and
 // tagger_editor.cpp the editor column, the category boxes and the small buttons,
 // tagger_image.cpp "Open Image" and the preview, tagger_request.cpp the request cycle
-// with the AI service, tagger_batch_grid.cpp the batch grid and tagger_batch_tagging.cpp the
-// batch tagging of its rows. The run state of all of these (the request in flight, the
-// prepared upload image, the rows and the batch) is the window's TaggingSession; the
-// handlers here forward to it and show what it reports.
+// with the AI service, tagger_batch_grid.cpp the batch grid, tagger_batch_tagging.cpp the
+// batch tagging of its rows, tagger_handover.cpp the hand-over to the main window's batch
+// summary and tagger_csv.cpp the agencies' CSV files. The run state and the work of all of
+// these (the cloud-AI client and the request in flight, the prepared upload image, the rows,
+// the batch, a row's re-tagging, the CSV files) are the window's TaggingSession; the
+// handlers here, public as the design publishes them, forward to it and show what it reports.
 class TfrmTaggerPro : public QWidget, private TaggingSession::Controls {
     Q_OBJECT
-    friend class TaggerProbe;  // tests read the prompt and the preview's bytes through it
+    friend class TaggerProbe;  // tests reach the session, the prompt and the preview's bytes
 
 public:
     // state: the main window's values (limits, key, AI counter); main: what the tagger asks
@@ -73,10 +68,7 @@ public:
 
     // "Getty Corrections" shows the Getty dictionary editor through this; the program block,
     // which makes both windows, sets it.
-    void setGettyEditor(std::function<void()> show) { FShowGettyEditor = std::move(show); }
-
-    // The window's run state: the request cycle, the upload image, the rows and the batch.
-    TaggingSession& session() const { return *m_session; }
+    void setGettyEditor(std::function<void()> show) { m_showGettyEditor = std::move(show); }
 
     // ---- Editor column: title, description, keywords, add-and-check, their counters ----
     QLabel* Label7 = nullptr;   // title characters left
@@ -145,9 +137,6 @@ public:
     TStatusBar* dxStatusBar1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
 
-    // ---- Non-visual parts ----
-    cloudai::CloudAI* CloudAI1 = nullptr;  // the Gemini client, the session's; one at a time
-
     // ---- Window lifecycle and prompt settings (tagger_lifecycle.cpp) ----
     void FormCreate();
     // Runs each time the hidden window is shown.
@@ -205,14 +194,10 @@ public:
     void LoadImageForTagging(const QString& FileName);
 
     // ---- Request cycle (tagger_request.cpp) ----
-    // "AI Tagging": one request for the picture in the preview. The batch and the grid's
-    // re-tagging call it directly, also while the button is disabled. When the request
-    // cannot start, the window is idle again and the error goes on to the caller.
+    // "AI Tagging": one request for the picture in the preview; the cloud-AI client is the
+    // session's, which handles its events. When the request cannot start, the window is idle
+    // again and the error goes on to the caller.
     void cxButton5Click();
-    void CloudAI1RequestComplete(const cloudai::RequestResult& ARequestResult);
-    void CloudAI1Executed(const cloudai::Response* AResponse, int AHttpStatusCode,
-                          const QString& AHttpResult);
-    void CloudAI1RequestsComplete();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -224,54 +209,49 @@ private:
     // The keyword range's lower ends; the upper ends follow the main window's keyword limit.
     static constexpr int kKeysFromMinimum = 8;
     static constexpr int kKeysToMinimum = 10;
-    // The connect and read time-outs of every request: three minutes.
-    static constexpr int kRequestTimeoutMs = 180000;
 
     // ---- Layout (tagger_layout.cpp) ----
-    void BuildLayout();
-    void BuildEditorColumn(QWidget* client);
-    void BuildMiddleColumn(QWidget* client);
-    void BuildBatchArea(QWidget* client);
-    void BuildStatusBar();
-    void ConnectHandlers();
+    void buildLayout();
+    void buildEditorColumn(QWidget* client);
+    void buildMiddleColumn(QWidget* client);
+    void buildBatchArea(QWidget* client);
+    void buildStatusBar();
+    void connectHandlers();
 
     // ---- Lifecycle and settings (tagger_lifecycle.cpp) ----
     // The prompt settings and the image column from stored settings; stored keyword bounds
     // and temperature outside their ranges are taken into them.
-    void ApplySettings(const tagger::Settings& stored);
-    tagger::Settings CurrentSettings() const;
-    // Hands the key (none: leave the component's key as it is), the service, the model and
-    // the time-outs to the cloud-AI component.
-    void SetUpCloudAI(const std::optional<QString>& geminiKey);
+    void applySettings(const tagging::Settings& stored);
+    tagging::Settings currentSettings() const;
     // The AI counter in lblAICount, whichever window changed it.
-    void ShowAICounter(int counter);
+    void showAICounter(int counter);
     // The agency combo's index follows its typed text: the item it names, or -1.
-    void SyncAgencyIndex();
+    void syncAgencyIndex();
     int imageColumnWidth() const;
     void setImageColumnWidth(int width);
 
     // ---- Batch grid (tagger_batch_grid.cpp) ----
     // The grid's columns and options, its menu and its key hooks.
-    void BuildBatchGrid();
-    void ShowGridMenu(const QPoint& position);
+    void buildBatchGrid();
+    void showGridMenu(const QPoint& position);
     // The grid's focus on the row the session names.
-    void FocusGridRow(int row);
+    void focusGridRow(int row);
 
     // ---- Batch tagging (tagger_batch_tagging.cpp) ----
     // The edit fields emptied and the category boxes without selection.
-    void ClearTagFields();
+    void clearTagFields();
     // What the session reports of a batch: its start, a "Cancel" waiting, its end.
-    void ShowBatchStarted();
-    void ShowBatchStopping();
-    void ShowBatchEnded();
+    void showBatchStarted();
+    void showBatchStopping();
+    void showBatchEnded();
 
     // ---- Editor column and categories (tagger_editor.cpp) ----
     // The window's "clear": busy indicator, preview, categories, editor fields, status line,
     // counters; the focus goes to the title. The prompt settings and the grid stay.
     void ClearInputFields();
-    void ShutterstockRule(TcxDropDownList* changed, const QComboBox* other);
+    void shutterstockRule(TcxDropDownList* changed, const QComboBox* other);
     // The category a box shows, an item or a name it does not list; none when it is empty.
-    static std::optional<QString> SelectedCategory(const QComboBox* box);
+    static std::optional<QString> selectedCategory(const QComboBox* box);
 
     // How a category box finds its item for a name.
     enum class CategoryMatch {
@@ -282,40 +262,41 @@ private:
     // the match (without one the boxes keep theirs). A name that no item matches is shown as
     // the box's text with no item chosen: the lists stay the agencies' own, so later prompts
     // offer and the upload files number only the agencies' categories.
-    void FillEditFields(const BatchRow& tags, std::optional<CategoryMatch> categories);
-    static void ShowCategory(TcxDropDownList* box, const QString& name, CategoryMatch match);
+    void fillEditFields(const BatchRow& tags, std::optional<CategoryMatch> categories);
+    static void showCategory(TcxDropDownList* box, const QString& name, CategoryMatch match);
 
     // ---- Upload image (tagger_image.cpp) ----
     // What the session reports of a picture being prepared: its name, painted at once, and
     // the preview's picture (a null one empties it).
-    void ShowPreparedName(const QString& fileNameOnly);
-    void ShowPreview(const QImage& picture);
-    // The preview's picture as a JPEG file's bytes: the prepared upload image's own bytes
-    // while the preview shows it, else the picture encoded at the upload quality; empty
-    // without a picture.
-    QByteArray PreviewPictureData() const;
+    void showPreparedName(const QString& fileNameOnly);
+    void showPreview(const QImage& picture);
 
     // ---- Request cycle (tagger_request.cpp) ----
     // The prompt settings as the controls and the main window hold them now; the Getty word
     // lists are read only for the Getty prompt.
-    prompts::PromptSettings PromptSettingsFromControls(bool withGettyLists) const;
-    // The prompt for the agency chosen: "Getty Images" gets its own; "Standard" and a typed
-    // agency that names no item get the standard one.
-    QString BuildPrompt() const;
-    void EnableRequestButtons(bool enabled);
+    tagging::PromptSettings promptSettingsFromControls(bool withGettyLists) const;
+    void enableRequestButtons(bool enabled);
     // What the session reports of a request: the busy indicator, the status line, a reply's
     // texts for the edit fields.
-    void ShowBusy(bool busy);
-    void ShowStatus(const QString& text);
-    void ShowProposedFields(const BatchRow& tags, bool withCategories);
+    void showBusy(bool busy);
+    void showStatus(const QString& text);
+    void showProposedFields(const BatchRow& tags, bool withCategories);
+    // "AI Tagging" without a picture in the preview.
+    void showNoPictureMessage();
 
     // ---- The controls as the session reads them (TaggingSession::Controls) ----
-    QString prompt() const override { return BuildPrompt(); }
+    // The prompt for the agency chosen (tagger_request.cpp): "Getty Images" gets its own;
+    // "Standard" and a typed agency that names no item get the standard one.
+    QString prompt() const override;
     double temperature() const override;
     int uploadSizeLimit() const override;
     bool gettyAgency() const override;
     bool detectCategories() const override;
-    QByteArray previewPicture() const override { return PreviewPictureData(); }
+    bool previewHoldsPicture() const override;
+    // The preview's picture as a JPEG file's bytes (tagger_image.cpp): the prepared upload
+    // image's own bytes while the preview shows it, else the picture encoded at the upload
+    // quality; empty without a picture.
+    QByteArray previewPicture() const override;
     // The session's rows.
     BatchGridModel& rows() const { return m_session->rows(); }
     // Selects the first item of the box that holds the name; a name that none holds is shown
@@ -325,14 +306,14 @@ private:
     // ---- State ----
     MainState& m_state;
     MainWindowPort& m_main;
-    std::function<void()> FShowGettyEditor;
+    std::function<void()> m_showGettyEditor;
     QString AppLocation;  // the program folder, with a trailing separator; set at showing
-    OuterBounds* FOuterBounds = nullptr;      // the window's bounds, frame included
-    KeywordEditor* FKeywordEditor = nullptr;  // the editor column's keyword-editor rules
+    OuterBounds* m_outerBounds = nullptr;      // the window's bounds, frame included
+    KeywordEditor* m_keywordEditor = nullptr;  // the editor column's keyword-editor rules
 
     // The run state; the rows live across hide and show.
     TaggingSession* m_session = nullptr;
-    qint64 FPreviewKey = 0;  // the key of the prepared picture the preview was given
+    qint64 m_previewKey = 0;  // the key of the prepared picture the preview was given
 };
 
 extern TfrmTaggerPro* frmTaggerPro;

@@ -6,9 +6,9 @@
 #include "platform/errors/errors.h"
 #include "tagging/categories.h"
 
-namespace handover {
+namespace tagging {
 
-void appendTaggerEntry(QTextDocument* document, const TaggerEntry& entry, Closing closing,
+void appendTaggerEntry(QTextDocument* document, const TaggerEntry& entry, EntryClosing closing,
                        const std::function<void()>& beforeTitle) {
     summary::Writer writer(document);
     QTextCursor group(document);
@@ -21,8 +21,7 @@ void appendTaggerEntry(QTextDocument* document, const TaggerEntry& entry, Closin
 
     // A secondary category that names the primary's is not written a second time.
     std::optional<QString> secondary = entry.shutterSecondary;
-    if (entry.shutterPrimary && secondary &&
-        categories::sameCategory(*entry.shutterPrimary, *secondary))
+    if (entry.shutterPrimary && secondary && sameCategory(*entry.shutterPrimary, *secondary))
         secondary.reset();
     const struct {
         const char* label;
@@ -39,10 +38,10 @@ void appendTaggerEntry(QTextDocument* document, const TaggerEntry& entry, Closin
         writer.setStyle(summary::Style::Regular);
         writer.writeAtEnd(*line.name);
     }
-    if (closing == Closing::Always || secondary) {
+    if (closing == EntryClosing::Always || secondary) {
         writer.setStyle(summary::Style::Regular);
         writer.appendEmptyLine();
     }
 }
 
-}  // namespace handover
+}  // namespace tagging

@@ -12,7 +12,7 @@
 // line is replaced by a value; a line that holds nothing but "{name}" of a block stands for
 // the block's own lines, or for no line at all when the block is off. Values are put in
 // as they are, never scanned for further placeholders.
-namespace prompts {
+namespace tagging {
 namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
@@ -117,7 +117,7 @@ QString bannedList(const QString& blacklistCommaText, const QString& dictionaryT
         list += item;
     };
     for (const QString& line : text::splitLines(dictionaryText)) {
-        const auto entry = wordlists::parseCorrection(line);
+        const auto entry = parseCorrection(line);
         if (entry && !entry->word.isEmpty()) append(u'"' + entry->word + u'"');
     }
     if (!excludeText.isEmpty()) append(excludeText);
@@ -183,13 +183,13 @@ QString BuildGettyPrompt(const PromptSettings& s) {
 }
 
 QString ReadGettyDictionaryText() {
-    const auto lines = wordlists::readLines(wordlists::dictionaryFile());
+    const auto lines = readListLines(dictionaryFile());
     return lines ? asLines(*lines) : QString();
 }
 
 QString ReadGettyBlacklistCommaText() {
-    const auto lines = wordlists::readLines(wordlists::blacklistFile());
+    const auto lines = readListLines(blacklistFile());
     return lines ? commaText(*lines) : QString();
 }
 
-}  // namespace prompts
+}  // namespace tagging

@@ -8,7 +8,7 @@
 // The prompt texts that go with every AI request: "Standard" (Adobe Stock and Shutterstock,
 // with categories) and "Getty Images" (with the Getty word lists). The fixed texts live in
 // resources/prompts; every line of a prompt ends with CR LF.
-namespace prompts {
+namespace tagging {
 
 // Everything a prompt is built from, as the tagger window holds it when a request starts.
 // The defaults are the window's design values.
@@ -24,9 +24,9 @@ struct PromptSettings {
     int titleMax = 80;  // the main window's limits
     int descriptionMax = 200;
     // The category boxes' current items, in item order (Standard only).
-    QStringList adobeCategories = categories::adobe();
-    QStringList shutterPrimary = categories::shutterstock();
-    QStringList shutterSecondary = categories::shutterstock();
+    QStringList adobeCategories = tagging::adobeCategories();
+    QStringList shutterPrimary = shutterstockCategories();
+    QStringList shutterSecondary = shutterstockCategories();
     // The Getty word lists as the two readers below return them (Getty only).
     QString gettyDictionary;
     QString gettyBlacklist;
@@ -55,4 +55,4 @@ QString commaText(const QStringList& items);
 QString bannedList(const QString& blacklistCommaText, const QString& dictionaryText,
                    const QString& excludeText);
 
-}  // namespace prompts
+}  // namespace tagging

@@ -6,7 +6,7 @@
 
 #include "platform/text/text.h"
 
-namespace reply {
+namespace tagging {
 namespace {
 
 // Upper-cases the letters a to z only, so that names compare alike in every locale.
@@ -35,7 +35,7 @@ QString ExtractJsonObjectText(const QString& text) {
     return text.mid(first, last - first + 1);
 }
 
-std::optional<Json> ParseJsonObject(const QString& text) {
+std::optional<Json> parseJsonObject(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     // The outermost object's members are depth 1; a name seen there before is dropped
     // with its value, so that the first one counts.
@@ -50,7 +50,7 @@ std::optional<Json> ParseJsonObject(const QString& text) {
     return doc;
 }
 
-QString JsonValueText(const Json& value) {
+QString jsonValueText(const Json& value) {
     if (value.is_string()) return memberName(value.get_ref<const std::string&>());
     if (value.is_array() || value.is_object() || value.is_discarded()) return {};
     return QString::fromStdString(value.dump());
@@ -63,12 +63,12 @@ QString FindJsonField(const Json& obj, const QString& key, const QString& alias)
     for (auto it = obj.begin(); it != obj.end(); ++it) {
         QString n = comparable(memberName(it.key()));
         n.remove(QLatin1Char(' '));
-        if (n == k || n == a) return JsonValueText(it.value());
+        if (n == k || n == a) return jsonValueText(it.value());
     }
     if (k.contains(QLatin1String("ADOBE"))) {
         for (auto it = obj.begin(); it != obj.end(); ++it)
             if (asciiUpper(memberName(it.key())).contains(QLatin1String("ADOBE")))
-                return JsonValueText(it.value());
+                return jsonValueText(it.value());
     }
     if (k.contains(QLatin1String("SHUTTER"))) {
         const bool one = k.contains(QLatin1Char('1'));
@@ -77,22 +77,22 @@ QString FindJsonField(const Json& obj, const QString& key, const QString& alias)
             const QString u = asciiUpper(memberName(it.key()));
             if (!u.contains(QLatin1String("SHUTTER"))) continue;
             if ((one && u.contains(QLatin1Char('1'))) || (two && u.contains(QLatin1Char('2'))))
-                return JsonValueText(it.value());
+                return jsonValueText(it.value());
         }
     }
     return {};
 }
 
-QString JoinedKeywords(const Json& obj) {
+QString joinedKeywords(const Json& obj) {
     if (!obj.is_object()) return {};
     const auto found = obj.find("keywords");
     if (found == obj.end() || !found->is_array()) return {};
     QStringList words;
-    for (const Json& element : *found) words << JsonValueText(element);
+    for (const Json& element : *found) words << jsonValueText(element);
     return words.join(QLatin1String(", "));
 }
 
-TagFields ReadTagFields(const Json& obj) {
+TagFields readTagFields(const Json& obj) {
     TagFields f;
     f.title = FindJsonField(obj, QStringLiteral("title"), QStringLiteral("Title"));
     f.description =
@@ -103,14 +103,14 @@ TagFields ReadTagFields(const Json& obj) {
         FindJsonField(obj, QStringLiteral("shutterstock_category_1"), QStringLiteral("Shutter1"));
     f.shutterCategory2 =
         FindJsonField(obj, QStringLiteral("shutterstock_category_2"), QStringLiteral("Shutter2"));
-    f.keywords = JoinedKeywords(obj);
+    f.keywords = joinedKeywords(obj);
     return f;
 }
 
-std::optional<TagFields> ParseTaggingAnswer(const QString& answerText) {
-    const std::optional<Json> obj = ParseJsonObject(ExtractJsonObjectText(answerText));
+std::optional<TagFields> parseTaggingAnswer(const QString& answerText) {
+    const std::optional<Json> obj = parseJsonObject(ExtractJsonObjectText(answerText));
     if (!obj) return std::nullopt;
-    return ReadTagFields(*obj);
+    return readTagFields(*obj);
 }
 
 ComboChoice SelectComboItemByText(const QStringList& items, const QString& value) {
@@ -124,4 +124,4 @@ ComboChoice SelectComboItemByText(const QStringList& items, const QString& value
     return {-1, true};
 }
 
-}  // namespace reply
+}  // namespace tagging

@@ -7,7 +7,7 @@
 
 // Reading the model's answer: the JSON object inside the answer text, its members found by
 // a tolerant name lookup, and how a category box takes a category name from it.
-namespace reply {
+namespace tagging {
 
 // Objects keep their members in the order of the reply.
 using Json = nlohmann::ordered_json;
@@ -18,11 +18,11 @@ QString ExtractJsonObjectText(const QString& text);
 
 // The object that text holds; none when text does not parse or is not an object. When
 // the object names a member twice, the first one counts.
-std::optional<Json> ParseJsonObject(const QString& text);
+std::optional<Json> parseJsonObject(const QString& text);
 
 // A member's value as text: a string's content; a number, true, false or null in its JSON
 // form; an array or an object gives the empty text.
-QString JsonValueText(const Json& value);
+QString jsonValueText(const Json& value);
 
 // The text of the member of obj (its own members only, not those of nested objects) that
 // key or alias name, found in three passes; the empty text when none matches. Names are
@@ -36,7 +36,7 @@ QString FindJsonField(const Json& obj, const QString& key, const QString& alias)
 
 // The texts of the elements of the first member named exactly "keywords" (case counts),
 // in order, joined with ", "; the empty text when that member is missing or not an array.
-QString JoinedKeywords(const Json& obj);
+QString joinedKeywords(const Json& obj);
 
 // What one reply proposes for an image.
 struct TagFields {
@@ -48,10 +48,10 @@ struct TagFields {
     QString shutterCategory2;
 };
 
-TagFields ReadTagFields(const Json& obj);
+TagFields readTagFields(const Json& obj);
 // The fields of the JSON object inside an answer text; none when the answer holds no
 // object that parses.
-std::optional<TagFields> ParseTaggingAnswer(const QString& answerText);
+std::optional<TagFields> parseTaggingAnswer(const QString& answerText);
 
 // What a category box must do with a category name from a reply.
 struct ComboChoice {
@@ -66,4 +66,4 @@ struct ComboChoice {
 // unlisted.
 ComboChoice SelectComboItemByText(const QStringList& items, const QString& value);
 
-}  // namespace reply
+}  // namespace tagging

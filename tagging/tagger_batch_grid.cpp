@@ -34,9 +34,9 @@ QString pictureFilter() {
 
 }  // namespace
 
-void TfrmTaggerPro::BuildBatchGrid() {
+void TfrmTaggerPro::buildBatchGrid() {
     // The rows belong to the window's session, so hiding and showing it keeps them.
-    setUpBatchGridView(cxTableView1, &rows());
+    tagging::setUpBatchGridView(cxTableView1, &rows());
     cxTableView1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     Copyrowdatatobatchsummary1 =
@@ -88,7 +88,7 @@ void TfrmTaggerPro::cxTableView1KeyPress(QChar& Key) {
         session.forgetPreparedImage();
     }
     // The row's names as they stand, not searched for in the lists.
-    FillEditFields(row, CategoryMatch::SameName);
+    fillEditFields(row, CategoryMatch::SameName);
 }
 
 void TfrmTaggerPro::cxTableView1KeyDown(int& Key) {
@@ -160,11 +160,11 @@ void TfrmTaggerPro::PopupMenu1Popup(bool& Allow) {
     if (rows().rowCount() == 0 || m_session->requestInFlight()) Allow = false;
 }
 
-void TfrmTaggerPro::FocusGridRow(int row) {
+void TfrmTaggerPro::focusGridRow(int row) {
     cxTableView1->focusRow(row);
 }
 
-void TfrmTaggerPro::ShowGridMenu(const QPoint& position) {
+void TfrmTaggerPro::showGridMenu(const QPoint& position) {
     bool allow = true;
     PopupMenu1Popup(allow);
     if (allow) PopupMenu1->popup(cxTableView1->viewport()->mapToGlobal(position));

@@ -3,7 +3,6 @@
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/widgets/edits.h"
-#include "tagging/batch_grid_model.h"
 #include "tagging/csv_files.h"
 #include "tagging/frmtaggerpro.h"
 #include "tagging/window_centre.h"
@@ -13,7 +12,7 @@ void TfrmTaggerPro::btnCreateCSVClick() {
     // gets no number.
     // An empty grid writes nothing and says nothing; a file that cannot be written stops the
     // run with its error, before the message.
-    if (!csvfiles::writeCsvFiles(rows().allTexts(), itemsOf(AdobeCategory))) return;
-    dialogs::get().informationAt(QString::fromLatin1(csvfiles::kCreatedMessage),
-                                 informationPointAt(this));
+    if (!m_session->writeCsvFiles(itemsOf(AdobeCategory))) return;
+    dialogs::get().informationAt(QString::fromLatin1(tagging::kCsvFilesCreatedMessage),
+                                 tagging::informationPointAt(this));
 }

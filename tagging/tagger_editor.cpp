@@ -51,20 +51,20 @@ void TfrmTaggerPro::btnKeywordsCopyClick() {
     QApplication::clipboard()->setText(memKeywords->toPlainText());
 }
 
-void TfrmTaggerPro::ShutterstockRule(TcxDropDownList* changed, const QComboBox* other) {
-    if (tagger::shutterstockClash(changed->currentText(), other->currentText(),
-                                  m_session->batchProcessing()))
+void TfrmTaggerPro::shutterstockRule(TcxDropDownList* changed, const QComboBox* other) {
+    if (tagging::shutterstockClash(changed->currentText(), other->currentText(),
+                                   m_session->batchProcessing()))
         changed->showChoice(-1);
 }
 
-std::optional<QString> TfrmTaggerPro::SelectedCategory(const QComboBox* box) {
+std::optional<QString> TfrmTaggerPro::selectedCategory(const QComboBox* box) {
     // A name no item holds counts as set: the box shows it, and the row it came from has it.
     const QString shown = box->currentText();
     if (shown.isEmpty()) return std::nullopt;
     return shown;
 }
 
-void TfrmTaggerPro::FillEditFields(const BatchRow& tags, std::optional<CategoryMatch> categories) {
+void TfrmTaggerPro::fillEditFields(const BatchRow& tags, std::optional<CategoryMatch> categories) {
     // Placed whole, past the limits if need be; the counters show what is over.
     edtTitle->setText(tags.title);
     memDescription->setPlainText(tags.description);
@@ -73,12 +73,12 @@ void TfrmTaggerPro::FillEditFields(const BatchRow& tags, std::optional<CategoryM
     // The Shutterstock rule weighs the new names against each other, not against what the
     // boxes showed before: of one category named twice, the primary keeps it.
     ShutterCategory2->showChoice(-1);
-    ShowCategory(AdobeCategory, tags.adobeCategory, *categories);
-    ShowCategory(ShutterCategory1, tags.shutterPrimary, *categories);
-    ShowCategory(ShutterCategory2, tags.shutterSecondary, *categories);
+    showCategory(AdobeCategory, tags.adobeCategory, *categories);
+    showCategory(ShutterCategory1, tags.shutterPrimary, *categories);
+    showCategory(ShutterCategory2, tags.shutterSecondary, *categories);
 }
 
-void TfrmTaggerPro::ShowCategory(TcxDropDownList* box, const QString& name, CategoryMatch match) {
+void TfrmTaggerPro::showCategory(TcxDropDownList* box, const QString& name, CategoryMatch match) {
     if (match == CategoryMatch::Containing) {
         SelectComboItemByText(box, name);
         return;
@@ -90,11 +90,11 @@ void TfrmTaggerPro::ShowCategory(TcxDropDownList* box, const QString& name, Cate
 }
 
 void TfrmTaggerPro::ShutterCategory1PropertiesChange() {
-    ShutterstockRule(ShutterCategory1, ShutterCategory2);
+    shutterstockRule(ShutterCategory1, ShutterCategory2);
 }
 
 void TfrmTaggerPro::ShutterCategory2PropertiesChange() {
-    ShutterstockRule(ShutterCategory2, ShutterCategory1);
+    shutterstockRule(ShutterCategory2, ShutterCategory1);
 }
 
 void TfrmTaggerPro::cxImage1PropertiesAssignPicture() {

@@ -23,13 +23,13 @@ void TfrmTaggerPro::AddBtnClick() {
                                dialogs::Place::ScreenCentre);
         return;
     }
-    handover::appendTaggerEntry(m_main.batchSummary(),
-                                {{title, description, keywords},
-                                 SelectedCategory(AdobeCategory),
-                                 SelectedCategory(ShutterCategory1),
-                                 SelectedCategory(ShutterCategory2)},
-                                handover::Closing::AfterSecondaryLine,
-                                [this] { m_main.showBatchSummary(); });
+    tagging::appendTaggerEntry(m_main.batchSummary(),
+                               {{title, description, keywords},
+                                selectedCategory(AdobeCategory),
+                                selectedCategory(ShutterCategory1),
+                                selectedCategory(ShutterCategory2)},
+                               tagging::EntryClosing::AfterSecondaryLine,
+                               [this] { m_main.showBatchSummary(); });
     ClearInputFields();
 }
 
@@ -42,13 +42,13 @@ void TfrmTaggerPro::Copyrowdatatobatchsummary1Click() {
     const std::optional<QString> keywords = cell(BatchGridModel::colKeywords);
     // A row is written once all three texts were written, empty ones included.
     if (title && description && keywords)
-        handover::appendTaggerEntry(m_main.batchSummary(),
-                                    {{*title, *description, *keywords},
-                                     cell(BatchGridModel::colAdobeCat),
-                                     cell(BatchGridModel::colShutter1),
-                                     cell(BatchGridModel::colShutter2)},
-                                    handover::Closing::Always,
-                                    [this] { m_main.showBatchSummary(); });
+        tagging::appendTaggerEntry(m_main.batchSummary(),
+                                   {{*title, *description, *keywords},
+                                    cell(BatchGridModel::colAdobeCat),
+                                    cell(BatchGridModel::colShutter1),
+                                    cell(BatchGridModel::colShutter2)},
+                                   tagging::EntryClosing::Always,
+                                   [this] { m_main.showBatchSummary(); });
     m_main.typeRegularAtEndOfBatchSummary();
 }
 
@@ -81,5 +81,5 @@ void TfrmTaggerPro::Populatebatchsummary1Click() {
         }
     }
     dialogs::get().informationAt(QStringLiteral("Batch summary population complete."),
-                                 informationPointAt(this));
+                                 tagging::informationPointAt(this));
 }

@@ -40,21 +40,21 @@ void TfrmTaggerPro::LoadImageForTagging(const QString& FileName) {
     m_session->prepareImage(FileName);
 }
 
-void TfrmTaggerPro::ShowPreparedName(const QString& fileNameOnly) {
+void TfrmTaggerPro::showPreparedName(const QString& fileNameOnly) {
     // Painted at once: the name stays on the screen while the picture is prepared, although
     // emptying the preview empties the label's text until the picture is there.
     lblFileName->setText(fileNameOnly);
     lblFileName->repaint();
 }
 
-void TfrmTaggerPro::ShowPreview(const QImage& picture) {
-    FPreviewKey = picture.cacheKey();
+void TfrmTaggerPro::showPreview(const QImage& picture) {
+    m_previewKey = picture.cacheKey();
     cxImage1->setPicture(picture);
 }
 
-QByteArray TfrmTaggerPro::PreviewPictureData() const {
+QByteArray TfrmTaggerPro::previewPicture() const {
     const QImage& picture = cxImage1->picture();
     if (picture.isNull()) return {};
-    if (picture.cacheKey() == FPreviewKey) return m_session->preparedJpeg();
+    if (picture.cacheKey() == m_previewKey) return m_session->preparedJpeg();
     return image::jpeg::encode(picture, tagging::kUploadQuality);
 }

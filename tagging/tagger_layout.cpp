@@ -13,7 +13,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/cloudai/cloudai.h"
 #include "platform/errors/guard.h"
 #include "platform/widgets/anchors.h"
 #include "platform/widgets/edits.h"
@@ -113,28 +112,25 @@ QSpinBox* integerSpin(QWidget* parent, const char* name, int minimum, int maximu
 
 }  // namespace
 
-void TfrmTaggerPro::BuildLayout() {
+void TfrmTaggerPro::buildLayout() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* client = named(new QWidget(this), "frmTaggerProClient");
     column->addWidget(client, 1);
-    BuildEditorColumn(client);
-    BuildMiddleColumn(client);
-    BuildBatchArea(client);
-    BuildStatusBar();
+    buildEditorColumn(client);
+    buildMiddleColumn(client);
+    buildBatchArea(client);
+    buildStatusBar();
     column->addWidget(dxStatusBar1);
 
     resize(kClientSize);
     setMinimumSize(kClientSize);
     move(0, 0);
-    FOuterBounds = new OuterBounds(this);
-
-    CloudAI1 = m_session->cloud();
-    CloudAI1->setObjectName(QStringLiteral("CloudAI1"));
+    m_outerBounds = new OuterBounds(this);
 }
 
-void TfrmTaggerPro::BuildEditorColumn(QWidget* client) {
+void TfrmTaggerPro::buildEditorColumn(QWidget* client) {
     QFont editFont(QStringLiteral("Segoe UI"));
     editFont.setPixelSize(13);
 
@@ -168,18 +164,19 @@ void TfrmTaggerPro::BuildEditorColumn(QWidget* client) {
     for (QWidget* field :
          std::initializer_list<QWidget*>{edtTitle, memDescription, memKeywords, cxCheckEdit})
         field->setFont(editFont);
-    FKeywordEditor = new KeywordEditor(
+    m_keywordEditor = new KeywordEditor(
         {edtTitle, memDescription, memKeywords, cxCheckEdit, Label7, Label12, Label9}, m_state,
         this);
 
     cxGroupBox1 = named(new QGroupBox(QStringLiteral("Categories"), client), "cxGroupBox1");
     cxGroupBox1->setGeometry(8, 516, 313, 152);
     caption(cxGroupBox1, QStringLiteral("Adobe:"), QRect(10, 22, 120, 17));
-    AdobeCategory = categoryBox(cxGroupBox1, "AdobeCategory", categories::adobe(), 40);
+    AdobeCategory = categoryBox(cxGroupBox1, "AdobeCategory", tagging::adobeCategories(), 40);
     caption(cxGroupBox1, QStringLiteral("Shutterstock:"), QRect(10, 72, 120, 17));
-    ShutterCategory1 = categoryBox(cxGroupBox1, "ShutterCategory1", categories::shutterstock(), 90);
+    ShutterCategory1 =
+        categoryBox(cxGroupBox1, "ShutterCategory1", tagging::shutterstockCategories(), 90);
     ShutterCategory2 =
-        categoryBox(cxGroupBox1, "ShutterCategory2", categories::shutterstock(), 118);
+        categoryBox(cxGroupBox1, "ShutterCategory2", tagging::shutterstockCategories(), 118);
 
     AddBtn = button(client, "AddBtn", "Add to Batch Summary", QRect(8, 680, 153, 28));
     ClearInputBtn = button(client, "ClearInputBtn", "Clear input fields", QRect(168, 680, 153, 28));
@@ -195,7 +192,7 @@ void TfrmTaggerPro::BuildEditorColumn(QWidget* client) {
     ExitBtn->setFocusPolicy(Qt::ClickFocus);
 }
 
-void TfrmTaggerPro::BuildMiddleColumn(QWidget* client) {
+void TfrmTaggerPro::buildMiddleColumn(QWidget* client) {
     cxImage1 = named(new TcxImage(client), "cxImage1");
     cxImage1->setGeometry(336, 8, 249, 180);
     QPalette silver = cxImage1->palette();
@@ -214,7 +211,7 @@ void TfrmTaggerPro::BuildMiddleColumn(QWidget* client) {
     AgencyCombo = named(new TcxComboBox(box), "AgencyCombo");
     AgencyCombo->addItems({QStringLiteral("Standard"), QStringLiteral("Getty Images")});
     AgencyCombo->setCurrentIndex(0);
-    // A typed text is taken as typed; the index follows it (see SyncAgencyIndex).
+    // A typed text is taken as typed; the index follows it (see syncAgencyIndex).
     AgencyCombo->setCompleter(nullptr);
     AgencyCombo->setGeometry(120, 22, 130, 24);
 
@@ -271,7 +268,7 @@ void TfrmTaggerPro::BuildMiddleColumn(QWidget* client) {
     cxButton5 = button(client, "cxButton5", "AI Tagging", QRect(465, 670, 126, 32));
 }
 
-void TfrmTaggerPro::BuildBatchArea(QWidget* client) {
+void TfrmTaggerPro::buildBatchArea(QWidget* client) {
     auto* anchors = new Anchors(client, kClientDesign);
 
     cxGrid1 = named(new QWidget(client), "cxGrid1");
@@ -281,7 +278,7 @@ void TfrmTaggerPro::BuildBatchArea(QWidget* client) {
     cxTableView1 = named(new TcxGridTableView(cxGrid1), "cxTableView1");
     gridLayout->addWidget(cxTableView1);
     PopupMenu1 = named(new QMenu(this), "PopupMenu1");
-    BuildBatchGrid();
+    buildBatchGrid();
 
     cxLabel16 = named(
         new QLabel(
@@ -311,7 +308,7 @@ void TfrmTaggerPro::BuildBatchArea(QWidget* client) {
     }
 }
 
-void TfrmTaggerPro::BuildStatusBar() {
+void TfrmTaggerPro::buildStatusBar() {
     dxStatusBar1 = new TStatusBar(this);
     dxStatusBar1->setObjectName(QStringLiteral("dxStatusBar1"));
     dxStatusBar1->setFixedHeight(kStatusBarHeight);
@@ -342,7 +339,7 @@ void on(TfrmTaggerPro* window, Sender* sender, Signal signal, void (TfrmTaggerPr
 
 }  // namespace
 
-void TfrmTaggerPro::ConnectHandlers() {
+void TfrmTaggerPro::connectHandlers() {
     on(this, ExitBtn, &QPushButton::clicked, &TfrmTaggerPro::ExitBtnClick);
     on(this, btnHelp, &QPushButton::clicked, &TfrmTaggerPro::btnHelpClick);
     on(this, btnOpenGettyEditor, &QPushButton::clicked, &TfrmTaggerPro::btnOpenGettyEditorClick);
@@ -367,7 +364,7 @@ void TfrmTaggerPro::ConnectHandlers() {
         errors::guard([&] { cxTableView1CellDblClick(cell.row(), handled); });
     };
     connect(cxTableView1, &QWidget::customContextMenuRequested, this,
-            errors::guarded(this, &TfrmTaggerPro::ShowGridMenu));
+            errors::guarded(this, &TfrmTaggerPro::showGridMenu));
     on(this, ClearInputBtn, &QPushButton::clicked, &TfrmTaggerPro::ClearInputBtnClick);
     on(this, btnTitleCopy, &QToolButton::clicked, &TfrmTaggerPro::btnTitleCopyClick);
     on(this, btnDescriptionCopy, &QToolButton::clicked, &TfrmTaggerPro::btnDescriptionCopyClick);
@@ -385,32 +382,27 @@ void TfrmTaggerPro::ConnectHandlers() {
     on(this, cxImage1, &TcxImage::pictureAssigned, &TfrmTaggerPro::cxImage1PropertiesAssignPicture);
     on(this, cxButton4, &QPushButton::clicked, &TfrmTaggerPro::cxButton4Click);
     on(this, cxButton5, &QPushButton::clicked, &TfrmTaggerPro::cxButton5Click);
-    connect(CloudAI1, &cloudai::CloudAI::requestComplete, this,
-            errors::guarded(this, &TfrmTaggerPro::CloudAI1RequestComplete));
-    connect(CloudAI1, &cloudai::CloudAI::executed, this,
-            errors::guarded(this, &TfrmTaggerPro::CloudAI1Executed));
-    connect(CloudAI1, &cloudai::CloudAI::requestsComplete, this,
-            errors::guarded(this, &TfrmTaggerPro::CloudAI1RequestsComplete));
     connect(&m_state, &MainState::AICounterChanged, this,
-            errors::guarded(this, &TfrmTaggerPro::ShowAICounter));
+            errors::guarded(this, &TfrmTaggerPro::showAICounter));
 
     // What the session reports.
     TaggingSession* session = m_session;
     connect(session, &TaggingSession::busyChanged, this,
-            errors::guarded(this, &TfrmTaggerPro::ShowBusy));
+            errors::guarded(this, &TfrmTaggerPro::showBusy));
     connect(session, &TaggingSession::statusText, this,
-            errors::guarded(this, &TfrmTaggerPro::ShowStatus));
+            errors::guarded(this, &TfrmTaggerPro::showStatus));
     connect(session, &TaggingSession::nameShown, this,
-            errors::guarded(this, &TfrmTaggerPro::ShowPreparedName));
+            errors::guarded(this, &TfrmTaggerPro::showPreparedName));
     connect(session, &TaggingSession::previewShown, this,
-            errors::guarded(this, &TfrmTaggerPro::ShowPreview));
+            errors::guarded(this, &TfrmTaggerPro::showPreview));
     connect(session, &TaggingSession::fieldsProposed, this,
-            errors::guarded(this, &TfrmTaggerPro::ShowProposedFields));
+            errors::guarded(this, &TfrmTaggerPro::showProposedFields));
+    on(this, session, &TaggingSession::noPictureToTag, &TfrmTaggerPro::showNoPictureMessage);
     connect(session, &TaggingSession::requestButtonsEnabled, this,
-            errors::guarded(this, &TfrmTaggerPro::EnableRequestButtons));
+            errors::guarded(this, &TfrmTaggerPro::enableRequestButtons));
     connect(session, &TaggingSession::rowFocused, this,
-            errors::guarded(this, &TfrmTaggerPro::FocusGridRow));
-    on(this, session, &TaggingSession::batchStarted, &TfrmTaggerPro::ShowBatchStarted);
-    on(this, session, &TaggingSession::batchStopping, &TfrmTaggerPro::ShowBatchStopping);
-    on(this, session, &TaggingSession::batchEnded, &TfrmTaggerPro::ShowBatchEnded);
+            errors::guarded(this, &TfrmTaggerPro::focusGridRow));
+    on(this, session, &TaggingSession::batchStarted, &TfrmTaggerPro::showBatchStarted);
+    on(this, session, &TaggingSession::batchStopping, &TfrmTaggerPro::showBatchStopping);
+    on(this, session, &TaggingSession::batchEnded, &TfrmTaggerPro::showBatchEnded);
 }

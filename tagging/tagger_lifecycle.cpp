@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "platform/appfolder/appfolder.h"
-#include "platform/cloudai/cloudai.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/ini.h"
 #include "platform/widgets/gridview.h"
@@ -47,15 +46,15 @@ void TfrmTaggerPro::FormShow() {
 
     resize(kClientSize);
     setMinimumSize(kClientSize);
-    const tagger::Settings stored = tagger::Settings::load(file);
+    const tagging::Settings stored = tagging::Settings::load(file);
     if (stored.bounds) {
         // A width or height that is no integer takes the client size just given; bounds that
         // would not fit on a screen are taken onto one.
         const settingsfile::WindowBounds& b = *stored.bounds;
-        FOuterBounds->setOuterGeometry(
+        m_outerBounds->setOuterGeometry(
             StoredBounds{b.left, b.top, b.width.value_or(width()), b.height.value_or(height())});
     }
-    ApplySettings(stored);
+    applySettings(stored);
 
     ClearInputFields();
 
@@ -69,16 +68,15 @@ void TfrmTaggerPro::FormShow() {
     lblAICount->setText(QString::number(m_state.AICounter()));
     if (AgencyCombo->currentIndex() == 1) btnOpenGettyEditor->setEnabled(true);
 
-    const std::optional<QString> key = tagger::geminiKeyToHandOver(m_state.APIKey());
-    if (!key)
+    // The window opens with or without a key; the client keeps the one it had.
+    if (!m_session->setUpClient())
         dialogs::get().message(
             QStringLiteral("You cannot use AI tagging without an API key\rPlease go to the Setting "
                            "form and enter your API key"),
             dialogs::Place::ScreenCentre);
-    SetUpCloudAI(key);
 }
 
-void TfrmTaggerPro::ApplySettings(const tagger::Settings& stored) {
+void TfrmTaggerPro::applySettings(const tagging::Settings& stored) {
     // The agency first: its rule sets "Detect categories", which the stored state then
     // overrides (in the Getty mode the box stays disabled but shows it).
     const int agency = stored.agencyIndex >= -1 && stored.agencyIndex < AgencyCombo->count()
@@ -103,9 +101,9 @@ void TfrmTaggerPro::ApplySettings(const tagger::Settings& stored) {
     setSpinRange(KeysTo, kKeysToMinimum, m_state.KeywordsMax());
 }
 
-tagger::Settings TfrmTaggerPro::CurrentSettings() const {
-    tagger::Settings s;
-    const QRect outer = FOuterBounds->outerGeometry();
+tagging::Settings TfrmTaggerPro::currentSettings() const {
+    tagging::Settings s;
+    const QRect outer = m_outerBounds->outerGeometry();
     s.bounds = settingsfile::WindowBounds{outer.width(), outer.height(), outer.left(), outer.top()};
     s.agencyIndex = AgencyCombo->currentIndex();
     s.agenticChecked = AgenticCombo->isChecked();
@@ -118,16 +116,7 @@ tagger::Settings TfrmTaggerPro::CurrentSettings() const {
     return s;
 }
 
-void TfrmTaggerPro::SetUpCloudAI(const std::optional<QString>& geminiKey) {
-    // Without a key the component keeps the one it had.
-    if (geminiKey) CloudAI1->setGeminiKey(*geminiKey);
-    CloudAI1->setService(cloudai::Service::Gemini);
-    CloudAI1->setGeminiModel(QStringLiteral("gemini-3-flash-preview"));
-    CloudAI1->setReadTimeout(kRequestTimeoutMs);
-    CloudAI1->setConnectTimeout(kRequestTimeoutMs);
-}
-
-void TfrmTaggerPro::ShowAICounter(int counter) {
+void TfrmTaggerPro::showAICounter(int counter) {
     lblAICount->setText(QString::number(counter));
 }
 
@@ -138,7 +127,7 @@ void TfrmTaggerPro::FormClose() {
     {
         // A settings file that cannot be read is left as it is; the main window says so.
         ini::IniFile file = settingsfile::openFile(AppLocation);
-        if (file.whyNotRead().isEmpty()) CurrentSettings().save(file);
+        if (file.whyNotRead().isEmpty()) currentSettings().save(file);
     }
     m_session->deleteUploadImage();
 }
@@ -152,7 +141,7 @@ void TfrmTaggerPro::btnHelpClick() {
 }
 
 void TfrmTaggerPro::btnOpenGettyEditorClick() {
-    if (FShowGettyEditor) FShowGettyEditor();
+    if (m_showGettyEditor) m_showGettyEditor();
 }
 
 int TfrmTaggerPro::imageColumnWidth() const {
@@ -164,7 +153,7 @@ void TfrmTaggerPro::setImageColumnWidth(int width) {
     cxTableView1->setColumnWidth(BatchGridModel::colImage, std::max(width, 64));
 }
 
-void TfrmTaggerPro::SyncAgencyIndex() {
+void TfrmTaggerPro::syncAgencyIndex() {
     const QString text = AgencyCombo->currentText();
     const int named = AgencyCombo->findText(text, Qt::MatchFixedString);
     if (named == AgencyCombo->currentIndex()) return;
@@ -178,7 +167,7 @@ void TfrmTaggerPro::SyncAgencyIndex() {
 }
 
 void TfrmTaggerPro::AgencyComboPropertiesChange() {
-    SyncAgencyIndex();
+    syncAgencyIndex();
     const bool getty = AgencyCombo->currentIndex() == 1;
     CategoryCheck->setChecked(!getty);
     CategoryCheck->setEnabled(!getty);
@@ -186,7 +175,7 @@ void TfrmTaggerPro::AgencyComboPropertiesChange() {
 }
 
 void TfrmTaggerPro::KeysToPropertiesEditValueChanged() {
-    const tagger::KeywordRange range = tagger::keywordRange(KeysFrom->value(), KeysTo->value());
+    const tagging::KeywordRange range = tagging::keywordRange(KeysFrom->value(), KeysTo->value());
     KeysFrom->setValue(range.from);
     setSpinRange(KeysFrom, kKeysFromMinimum, range.fromMaximum);
 }

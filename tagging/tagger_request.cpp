@@ -1,6 +1,6 @@
 // The tagger's request cycle as the window shows it: "AI Tagging" has the session send the
-// picture and the prompt to the AI service; the component's three events go to the session,
-// which reports the busy state, the status line, a reply's texts for the edit fields and the
+// picture and the prompt to the AI service; the session handles the client's three events and
+// reports the busy state, the status line, a reply's texts for the edit fields and the
 // buttons' state back to the window.
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "platform/cloudai/cloudai.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/text/text.h"
 #include "platform/widgets/edits.h"
@@ -27,19 +26,17 @@ constexpr int kGettyAgency = 1;  // the item "Getty Images" of the agency box
 }  // namespace
 
 void TfrmTaggerPro::cxButton5Click() {
-    if (cxImage1->picture().isNull()) {
-        dialogs::get().message(
-            QStringLiteral(
-                "Please click on Open Image button first\rand select image for tagging."),
-            dialogs::Place::ScreenCentre);
-        return;
-    }
-    if (m_session->requestInFlight()) return;
-    m_session->startRequest();
+    m_session->tagPreview();
 }
 
-prompts::PromptSettings TfrmTaggerPro::PromptSettingsFromControls(bool withGettyLists) const {
-    prompts::PromptSettings s;
+void TfrmTaggerPro::showNoPictureMessage() {
+    dialogs::get().message(
+        QStringLiteral("Please click on Open Image button first\rand select image for tagging."),
+        dialogs::Place::ScreenCentre);
+}
+
+tagging::PromptSettings TfrmTaggerPro::promptSettingsFromControls(bool withGettyLists) const {
+    tagging::PromptSettings s;
     s.keysFrom = KeysFrom->value();
     s.keysTo = KeysTo->value();
     // The memo's line breaks are CR LF in the prompt.
@@ -55,19 +52,19 @@ prompts::PromptSettings TfrmTaggerPro::PromptSettingsFromControls(bool withGetty
     s.shutterPrimary = itemsOf(ShutterCategory1);
     s.shutterSecondary = itemsOf(ShutterCategory2);
     if (withGettyLists) {
-        s.gettyDictionary = prompts::ReadGettyDictionaryText();
-        s.gettyBlacklist = prompts::ReadGettyBlacklistCommaText();
+        s.gettyDictionary = tagging::ReadGettyDictionaryText();
+        s.gettyBlacklist = tagging::ReadGettyBlacklistCommaText();
     }
     return s;
 }
 
-QString TfrmTaggerPro::BuildPrompt() const {
+QString TfrmTaggerPro::prompt() const {
     // A typed agency that names no item is tagged, and its reply read, the standard way.
-    if (gettyAgency()) return prompts::BuildGettyPrompt(PromptSettingsFromControls(true));
-    return prompts::BuildStandardPrompt(PromptSettingsFromControls(false));
+    if (gettyAgency()) return tagging::BuildGettyPrompt(promptSettingsFromControls(true));
+    return tagging::BuildStandardPrompt(promptSettingsFromControls(false));
 }
 
-void TfrmTaggerPro::EnableRequestButtons(bool enabled) {
+void TfrmTaggerPro::enableRequestButtons(bool enabled) {
     // A running batch holds these back until it ends: a picture opened or sent between two of
     // its requests would have its reply written into the batch's next row.
     const bool outsideBatch = enabled && !m_session->batchRunning();
@@ -79,29 +76,16 @@ void TfrmTaggerPro::EnableRequestButtons(bool enabled) {
     if (enabled || !m_session->batchProcessing()) btnBatchTagging->setEnabled(enabled);
 }
 
-void TfrmTaggerPro::ShowBusy(bool busy) {
+void TfrmTaggerPro::showBusy(bool busy) {
     ProgressBar1->setVisible(busy);
 }
 
-void TfrmTaggerPro::ShowStatus(const QString& text) {
+void TfrmTaggerPro::showStatus(const QString& text) {
     dxStatusBar1->setPanelText(0, text);
 }
 
-void TfrmTaggerPro::ShowProposedFields(const BatchRow& tags, bool withCategories) {
-    FillEditFields(tags, withCategories ? std::optional(CategoryMatch::Containing) : std::nullopt);
-}
-
-void TfrmTaggerPro::CloudAI1RequestComplete(const cloudai::RequestResult& ARequestResult) {
-    m_session->requestComplete(ARequestResult);
-}
-
-void TfrmTaggerPro::CloudAI1Executed(const cloudai::Response* AResponse, int AHttpStatusCode,
-                                     const QString& AHttpResult) {
-    m_session->executed(AResponse, AHttpStatusCode, AHttpResult);
-}
-
-void TfrmTaggerPro::CloudAI1RequestsComplete() {
-    m_session->requestsComplete();
+void TfrmTaggerPro::showProposedFields(const BatchRow& tags, bool withCategories) {
+    fillEditFields(tags, withCategories ? std::optional(CategoryMatch::Containing) : std::nullopt);
 }
 
 double TfrmTaggerPro::temperature() const {
@@ -120,8 +104,12 @@ bool TfrmTaggerPro::detectCategories() const {
     return CategoryCheck->isChecked();
 }
 
+bool TfrmTaggerPro::previewHoldsPicture() const {
+    return !cxImage1->picture().isNull();
+}
+
 void TfrmTaggerPro::SelectComboItemByText(TcxDropDownList* combo, const QString& value) {
-    const reply::ComboChoice choice = reply::SelectComboItemByText(itemsOf(combo), value);
+    const tagging::ComboChoice choice = tagging::SelectComboItemByText(itemsOf(combo), value);
     // A name the agency does not list is shown, never listed: Adobe's upload file would
     // number it after the agency's own categories, and later prompts would offer it.
     combo->showChoice(choice.index, choice.unlisted ? value : QString());

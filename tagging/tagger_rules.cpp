@@ -3,7 +3,7 @@
 #include "records/main_state.h"
 #include "tagging/categories.h"
 
-namespace tagger {
+namespace tagging {
 
 KeywordRange keywordRange(int from, int to) {
     const int highest = to - 2;
@@ -11,7 +11,7 @@ KeywordRange keywordRange(int from, int to) {
 }
 
 bool shutterstockClash(const QString& changed, const QString& other, bool batchProcessing) {
-    return !batchProcessing && categories::sameCategory(changed, other);
+    return !batchProcessing && sameCategory(changed, other);
 }
 
 std::optional<QString> geminiKeyToHandOver(const QString& apiKey) {
@@ -35,4 +35,4 @@ QString requestFailureText(int status) {
     }
 }
 
-}  // namespace tagger
+}  // namespace tagging

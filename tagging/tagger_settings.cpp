@@ -4,7 +4,7 @@
 
 #include "platform/ini/ini.h"
 
-namespace tagger {
+namespace tagging {
 namespace {
 
 constexpr const char* kWindow = "frmAITagger";
@@ -55,4 +55,4 @@ void Settings::save(ini::IniFile& file) const {
     file.writeInteger(kPrompt, kImageColumnWidth, imageColumnWidth);
 }
 
-}  // namespace tagger
+}  // namespace tagging

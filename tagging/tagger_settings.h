@@ -8,7 +8,7 @@ namespace ini {
 class IniFile;
 }
 
-namespace tagger {
+namespace tagging {
 
 // The AI tagger's keys in the settings file: its window bounds in section "frmAITagger" and
 // its prompt settings in "AISettings", which it shares with the main window (whose "Counter"
@@ -38,4 +38,4 @@ struct Settings {
     void save(ini::IniFile& file) const;
 };
 
-}  // namespace tagger
+}  // namespace tagging

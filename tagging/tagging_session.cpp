@@ -16,13 +16,16 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <new>
 #include <utility>
 
 #include "platform/cloudai/cloudai.h"
 #include "platform/errors/errors.h"
+#include "platform/errors/guard.h"
 #include "platform/image/image.h"
 #include "records/main_state.h"
 #include "tagging/batch_grid_model.h"
+#include "tagging/csv_files.h"
 #include "tagging/reply_parsing.h"
 #include "tagging/tagger_rules.h"
 #include "tagging/upload_image.h"
@@ -31,6 +34,8 @@ namespace {
 
 constexpr int kWaitStepMs = 10;
 constexpr int kTooManyRequests = 429;
+// The connect and read time-outs of every request: three minutes.
+constexpr int kRequestTimeoutMs = 180000;
 
 // "tag_cache_" with a random number from 0 to 99998 in upper-case hexadecimal of at least
 // four digits, and ".jpg".
@@ -66,14 +71,30 @@ bool hasImageFile(const QString& fileName) {
 
 TaggingSession::TaggingSession(Controls& controls, MainState& state, QObject* parent)
     : QObject(parent), m_controls(controls), m_state(state) {
-    m_cloud = new cloudai::CloudAI(this);
+    CloudAI1 = new cloudai::CloudAI(this);
+    CloudAI1->setObjectName(QStringLiteral("CloudAI1"));
     m_rows = new BatchGridModel(this);
-    // The owner connects the component's three events to requestComplete, executed and
-    // requestsComplete, under its guard (the window through CloudAI1RequestComplete,
-    // CloudAI1Executed and CloudAI1RequestsComplete).
+    connect(CloudAI1, &cloudai::CloudAI::requestComplete, this,
+            errors::guarded(this, &TaggingSession::CloudAI1RequestComplete));
+    connect(CloudAI1, &cloudai::CloudAI::executed, this,
+            errors::guarded(this, &TaggingSession::CloudAI1Executed));
+    connect(CloudAI1, &cloudai::CloudAI::requestsComplete, this,
+            errors::guarded(this, &TaggingSession::CloudAI1RequestsComplete));
 }
 
 TaggingSession::~TaggingSession() = default;
+
+// ---- The client ----
+
+bool TaggingSession::setUpClient() {
+    const std::optional<QString> key = tagging::geminiKeyToHandOver(m_state.APIKey());
+    if (key) CloudAI1->setGeminiKey(*key);
+    CloudAI1->setService(cloudai::Service::Gemini);
+    CloudAI1->setGeminiModel(QStringLiteral("gemini-3-flash-preview"));
+    CloudAI1->setReadTimeout(kRequestTimeoutMs);
+    CloudAI1->setConnectTimeout(kRequestTimeoutMs);
+    return key.has_value();
+}
 
 // ---- Adding images ----
 
@@ -93,7 +114,7 @@ void TaggingSession::addImages(const QStringList& files) {
     });
     while (!m_filesToAdd.isEmpty() && !m_stopAdding) {
         const QStringList next = std::exchange(m_filesToAdd, {});
-        const bool whole = addImageRowsWhile(
+        const bool whole = tagging::addImageRowsWhile(
             *m_rows, next, kThumbnailSize,
             [this](int, int) {
                 emit statusText(QStringLiteral("Adding images in process (%1 of %2)")
@@ -172,7 +193,16 @@ void TaggingSession::deleteUploadImage() {
 bool TaggingSession::requestInFlight() const {
     // The busy indicator, and the component's own count: "Clear input fields" switches the
     // indicator off while a reply may still come for a grid row.
-    return m_busy || m_cloud->pendingRequests() > 0;
+    return m_busy || CloudAI1->pendingRequests() > 0;
+}
+
+void TaggingSession::tagPreview() {
+    if (!m_controls.previewHoldsPicture()) {
+        emit noPictureToTag();
+        return;
+    }
+    if (requestInFlight()) return;
+    startRequest();
 }
 
 void TaggingSession::setBusy(bool busy) {
@@ -185,7 +215,7 @@ void TaggingSession::startRequest() {
     // goes on to the caller (the default exception handler, or the batch).
     const auto idleAgain = errors::onError([this] { endRequest(); });
     emit requestButtonsEnabled(false);
-    m_cloud->setTemperature(m_controls.temperature());
+    CloudAI1->setTemperature(m_controls.temperature());
     const QString upload = chooseUploadFile();
 
     if (FIsBatchProcessing)
@@ -197,11 +227,11 @@ void TaggingSession::startRequest() {
         emit statusText(QStringLiteral("Analyzing image..."));
     setBusy(true);
 
-    m_cloud->clearFiles();
-    m_cloud->clearContext();
-    m_cloud->addFile(upload, cloudai::FileType::Image);
-    m_cloud->setContextText(m_controls.prompt());
-    m_cloud->execute();
+    CloudAI1->clearFiles();
+    CloudAI1->clearContext();
+    CloudAI1->addFile(upload, cloudai::FileType::Image);
+    CloudAI1->setContextText(m_controls.prompt());
+    CloudAI1->execute();
 }
 
 QString TaggingSession::chooseUploadFile() {
@@ -220,30 +250,30 @@ void TaggingSession::endRequest() {
     emit requestButtonsEnabled(true);
 }
 
-void TaggingSession::requestComplete(const cloudai::RequestResult& result) {
+void TaggingSession::CloudAI1RequestComplete(const cloudai::RequestResult& ARequestResult) {
     endRequest();
-    if (result.success) {
+    if (ARequestResult.success) {
         // Every successful exchange counts, whether its answer can be read or not.
         m_state.setAICounter(m_state.AICounter() + 1);
     } else {
-        emit statusText(tagger::requestFailureText(result.responseCode));
+        emit statusText(tagging::requestFailureText(ARequestResult.responseCode));
     }
 }
 
-void TaggingSession::executed(const cloudai::Response* response, int httpStatus,
-                              const QString& httpResult) {
-    static_cast<void>(httpResult);
-    FLastHttpStatusCode = httpStatus;
+void TaggingSession::CloudAI1Executed(const cloudai::Response* AResponse, int AHttpStatusCode,
+                                      const QString& AHttpResult) {
+    static_cast<void>(AHttpResult);
+    FLastHttpStatusCode = AHttpStatusCode;
     setBusy(false);
     // The row waiting for this reply is released after every result, whatever it held.
     const auto releaseAfter = errors::finally([this] { FCurrentBatchRowIndex = -1; });
-    if (httpStatus != 200 || response == nullptr) return;
+    if (AHttpStatusCode != 200 || AResponse == nullptr) return;
 
     // The agency as it stands when the reply arrives.
     const bool getty = m_controls.gettyAgency();
     try {
-        if (const std::optional<reply::TagFields> fields =
-                reply::ParseTaggingAnswer(response->text())) {
+        if (const std::optional<tagging::TagFields> fields =
+                tagging::parseTaggingAnswer(AResponse->text())) {
             const BatchRow tags{{},
                                 fields->title,
                                 fields->description,
@@ -259,20 +289,23 @@ void TaggingSession::executed(const cloudai::Response* response, int httpStatus,
             // items; a row removed while its request ran is not written.
             m_rows->writeTags(FCurrentBatchRowIndex, tags, !getty);
         }
-    } catch (const std::exception&) {
-        // A reply that cannot be read fills what it could; nothing is reported.
+    } catch (const std::bad_alloc&) {
+        // Reading a reply raises no error of its own: one that holds no object is no reply.
+        // What remains is an answer too large for the memory left (up to the client's limit
+        // of 32 MiB, many times that once parsed): it fills what it could, and nothing is
+        // reported, as for any reply that cannot be read.
     }
     deleteQuietly(TempFile);
 }
 
-void TaggingSession::requestsComplete() {
+void TaggingSession::CloudAI1RequestsComplete() {
     emit requestButtonsEnabled(true);
 }
 
 // ---- The batch ----
 
 void TaggingSession::batchTaggingClicked() {
-    if (FBatchRunning) {
+    if (m_batchRunning) {
         // "Cancel": the batch's loop, further down this call stack, sees the flag at its next
         // test and ends without waiting for the reply in flight.
         FStopBatch = true;
@@ -296,12 +329,12 @@ void TaggingSession::batchTaggingClicked() {
 void TaggingSession::runBatch(int emptyRows) {
     const int rowCount = m_rows->rowCount();
     FIsBatchProcessing = true;
-    FBatchRunning = true;
+    m_batchRunning = true;
     FStopBatch = false;
     int done = 0;
     int lastReplyStatus = 0;
     emit batchStarted();
-    m_cloud->setTemperature(m_controls.temperature());
+    CloudAI1->setTemperature(m_controls.temperature());
     // Also when an error leaves the loop; the error then goes on to the default handler.
     const auto end = errors::finally([this, &lastReplyStatus] { endBatch(lastReplyStatus); });
 
@@ -347,20 +380,20 @@ void TaggingSession::runBatch(int emptyRows) {
 
 void TaggingSession::endBatch(int lastReplyStatus) {
     FIsBatchProcessing = false;
-    FBatchRunning = false;
+    m_batchRunning = false;
     emit batchEnded();
     if (FStopBatch)
         emit statusText(QStringLiteral("Batch tagging stopped by user."));
     else if (lastReplyStatus == kTooManyRequests)
         // The service's limit stays in view, also when rows without a file came after it.
-        emit statusText(tagger::requestFailureText(kTooManyRequests));
+        emit statusText(tagging::requestFailureText(kTooManyRequests));
     else
         emit statusText(QStringLiteral("Ready..."));
     FCurrentBatchRowIndex = -1;
 }
 
 void TaggingSession::stopBatch() {
-    if (FBatchRunning) FStopBatch = true;
+    if (m_batchRunning) FStopBatch = true;
 }
 
 void TaggingSession::waitWhile(const std::function<bool()>& waiting) {
@@ -382,9 +415,44 @@ TaggingSession::PreparedRow TaggingSession::prepareRow(int row) {
     return prepared;
 }
 
+bool TaggingSession::canRetagRow() const {
+    return !requestInFlight() && !m_batchRunning;
+}
+
+void TaggingSession::retagRow(int row) {
+    if (!canRetagRow() || !m_rows->hasRow(row)) return;
+    const BatchRow texts = m_rows->texts(row);
+    if (!hasImageFile(texts.fileName)) return;
+
+    // Outside a batch the Shutterstock rule applies to this choice.
+    emit fieldsProposed(texts, true);
+
+    FIsBatchProcessing = false;
+    const PreparedRow prepared = prepareRow(row);
+    // When no request comes of it (a picture that could not be prepared, a request that
+    // could not start), no row is left waiting for a reply that a later request would bring.
+    const auto release = errors::finally([this, row] {
+        if (!requestInFlight() && FCurrentBatchRowIndex == row) releaseRow();
+    });
+    QCoreApplication::processEvents();
+    if (!stillPrepared(prepared)) {
+        // Another command moved the rows or prepared another picture meanwhile.
+        if (FCurrentBatchRowIndex == row) releaseRow();
+        return;
+    }
+    // Refused silently when a request was started just now: it carries this row's picture.
+    tagPreview();
+}
+
 bool TaggingSession::stillPrepared(const PreparedRow& prepared) const {
     return prepared.row.isValid() && prepared.row.row() == prepared.index &&
            FCurrentBatchRowIndex == prepared.index &&
            m_rows->texts(prepared.index).fileName == prepared.fileName &&
            m_preparation == prepared.preparation;
+}
+
+// ---- The agencies' files ----
+
+bool TaggingSession::writeCsvFiles(const QStringList& adobeItems) const {
+    return tagging::writeCsvFiles(m_rows->allTexts(), adobeItems);
 }

@@ -19,15 +19,18 @@ struct RequestResult;
 struct Response;
 }  // namespace cloudai
 
-// The AI tagger's run state, apart from its window: the cloud-AI component and the request in
-// flight, the upload image prepared for it, the batch grid's rows and the batch that tags them
-// one request after the other. Everything runs on the user-interface thread. What the window
-// shows of it comes as signals; what the session needs of the window's controls when a
-// request starts comes through Controls.
+// The AI tagger's run state and work, apart from its window: the cloud-AI client and the
+// request in flight, the upload image prepared for it, the batch grid's rows, the batch that
+// tags them one request after the other, the re-tagging of one row and the agencies' CSV
+// files. Everything runs on the user-interface thread; the client's events run under the
+// guard. What the window shows of it comes as signals; what the session needs of the window's
+// controls comes through Controls.
 class TaggingSession : public QObject {
     Q_OBJECT
+    friend class TaggingSessionProbe;  // tests read and set the client's settings through it
+
 public:
-    // The window's controls as a request reads them, at the moment it starts.
+    // The window's controls as the session reads them, at the moment it needs them.
     class Controls {
     public:
         // The prompt for the agency chosen now, built from the prompt settings.
@@ -40,6 +43,8 @@ public:
         virtual bool gettyAgency() const = 0;
         // "Detect categories" is on.
         virtual bool detectCategories() const = 0;
+        // The preview holds a picture.
+        virtual bool previewHoldsPicture() const = 0;
         // The picture the preview shows as a JPEG file's bytes; empty without one.
         virtual QByteArray previewPicture() const = 0;
 
@@ -47,23 +52,18 @@ public:
         ~Controls() = default;
     };
 
-    // A grid row made ready for its request: the row itself, its file and the preparation of
-    // the upload image made for it.
-    struct PreparedRow {
-        int index = -1;
-        QPersistentModelIndex row;
-        QString fileName;
-        quint64 preparation = 0;
-    };
-
-    // The owner connects the cloud component's three events to requestComplete, executed and
-    // requestsComplete, each under its guard.
     TaggingSession(Controls& controls, MainState& state, QObject* parent = nullptr);
     ~TaggingSession() override;
 
-    cloudai::CloudAI* cloud() const { return m_cloud; }
     // The batch grid's rows; they live as long as the session.
     BatchGridModel& rows() const { return *m_rows; }
+
+    // ---- The client ----
+    // At every showing of the window: the main window's key goes to the client (an empty one
+    // too; without a key, kNoAPIKey, the client keeps the one it had), with the service, the
+    // model and the connect and read time-outs of three minutes. Returns false when the main
+    // window has no key.
+    bool setUpClient();
 
     // ---- Adding images ----
     // "Open Images": one row per picture file at the end of the grid, in the order given, with
@@ -73,7 +73,6 @@ public:
     // without image and file name; its error goes on to the caller. Files given while an
     // adding runs are added after its own, in their order, the status counting over all.
     void addImages(const QStringList& files);
-    bool addingImages() const { return m_addingImages; }
     // An adding under way stops before its next row, the files still to come dropped
     // ("Clear List"; the program's end stops it too).
     void stopAddingImages();
@@ -92,29 +91,21 @@ public:
     const QString& preparedFileName() const { return FCurrentFileNameOnly; }
     // The prepared picture's JPEG bytes while the preview shows it; empty otherwise.
     const QByteArray& preparedJpeg() const { return m_preparedJpeg; }
-    // The upload file's path once a picture was prepared in this run; empty before.
-    const QString& uploadFile() const { return FActiveBatchFile; }
-    // The copy of the preview's picture made for a request when none was prepared.
-    const QString& temporaryCopy() const { return TempFile; }
     // The upload file is deleted (the window closes); the path stays.
     void deleteUploadImage();
 
     // ---- The request cycle ----
-    // A request is in flight: the busy indicator is on, or the component still has one.
+    // A request is in flight: the busy indicator is on, or the client still has one.
     bool requestInFlight() const;
     // The busy indicator; "Clear input fields" and the window's showing switch it off.
     bool busy() const { return m_busy; }
     void setBusy(bool busy);
-    // Starts one request for the picture prepared (or the preview's, copied): the buttons
-    // are disabled, the status line says what is analysed, the indicator goes on. When it
-    // cannot start, the session is idle again and the error goes on to the caller.
-    void startRequest();
-    int lastHttpStatusCode() const { return FLastHttpStatusCode; }
-
-    // The component's three events.
-    void requestComplete(const cloudai::RequestResult& result);
-    void executed(const cloudai::Response* response, int httpStatus, const QString& httpResult);
-    void requestsComplete();
+    // "AI Tagging": one request for the picture prepared (or the preview's, copied). Without
+    // a picture in the preview it reports noPictureToTag and does nothing else; while a
+    // request is in flight it does nothing. The buttons are disabled, the status line says
+    // what is analysed, the indicator goes on. When the request cannot start, the session is
+    // idle again and the error goes on to the caller.
+    void tagPreview();
 
     // ---- The batch ----
     // "Batch Tagging": every row that still lacks keywords is tagged, one request after the
@@ -122,31 +113,33 @@ public:
     // stops the batch at its next test, without waiting for the reply in flight.
     void batchTaggingClicked();
     // The batch's loop is running.
-    bool batchRunning() const { return FBatchRunning; }
+    bool batchRunning() const { return m_batchRunning; }
     // A batch runs, or a row is loaded into the fields: a reply then fills only its row, and
     // the Shutterstock rule rests.
     bool batchProcessing() const { return FIsBatchProcessing; }
     void setBatchProcessing(bool processing) { FIsBatchProcessing = processing; }
-    // The batch's progress text of the row being tagged.
-    const QString& batchProgress() const { return FBatchProgressStr; }
-    void setBatchProgress(const QString& text) { FBatchProgressStr = text; }
     // A running batch ends at its next test (the window closes, the program ends).
     void stopBatch();
 
     // ---- The row a reply fills ----
-    // The row the running request is for; -1 when no row waits for a reply.
-    int rowAwaitingReply() const { return FCurrentBatchRowIndex; }
-    // The next reply fills this row (and, outside a batch, the edit fields).
-    void awaitReplyFor(int row) { FCurrentBatchRowIndex = row; }
     // No row waits for a reply: the next reply fills the edit fields only.
     void releaseRow() { FCurrentBatchRowIndex = -1; }
-    // Focuses the row (rowFocused), makes it the row a reply fills and prepares its image.
-    PreparedRow prepareRow(int row);
-    // Nothing run since prepareRow moved the row, gave it another file, prepared another
-    // picture, emptied the preview or released the row.
-    bool stillPrepared(const PreparedRow& prepared) const;
-    // The picture prepared for the row is in the preview, ready to be sent.
-    bool hasPreparedPicture() const { return !m_preparedJpeg.isEmpty(); }
+    // No request is in flight and no batch runs (which owns the row a reply fills, also
+    // between two of its requests): a row may be tagged again.
+    bool canRetagRow() const;
+    // A double-click on a row tags it again, into the row and the edit fields: the row's own
+    // texts go to the fields first (fieldsProposed, with its categories), then its picture is
+    // prepared, the window's events run once and "AI Tagging" runs for it. A row without its
+    // picture file gets nothing. When no request comes of it, no row is left waiting for a
+    // reply; an error of the request goes on to the caller.
+    void retagRow(int row);
+
+    // ---- The agencies' files ----
+    // "Create CSV files": the rows as the upload files of Adobe Stock, Shutterstock and Getty
+    // Images, in a "CSV" folder beside the first row's image; the Adobe numbers follow
+    // adobeItems, the Adobe box's items. Without rows nothing is written and false is
+    // returned; a file that cannot be written stops the writing with its error.
+    bool writeCsvFiles(const QStringList& adobeItems) const;
 
 signals:
     // The busy indicator goes on or off.
@@ -157,9 +150,11 @@ signals:
     void nameShown(const QString& fileNameOnly);
     // The preview's picture: a null image empties it.
     void previewShown(const QImage& picture);
-    // A reply outside a batch proposes these texts for the edit fields; the category boxes
-    // take theirs only when withCategories.
+    // These texts go to the edit fields (a reply outside a batch, a row to be tagged again);
+    // the category boxes take theirs only when withCategories.
     void fieldsProposed(const BatchRow& tags, bool withCategories);
+    // "AI Tagging" found no picture in the preview.
+    void noPictureToTag();
     // "Open Image", "AI Tagging", "Open Images", "Create CSV files" and "Batch Tagging" are
     // enabled or disabled around a request (the window's rule, which a running batch holds).
     void requestButtonsEnabled(bool enabled);
@@ -173,6 +168,23 @@ signals:
     void batchEnded();
 
 private:
+    // A grid row made ready for its request: the row itself, its file and the preparation of
+    // the upload image made for it.
+    struct PreparedRow {
+        int index = -1;
+        QPersistentModelIndex row;
+        QString fileName;
+        quint64 preparation = 0;
+    };
+
+    // The client's three events, each under the guard; the design names them.
+    void CloudAI1RequestComplete(const cloudai::RequestResult& ARequestResult);
+    void CloudAI1Executed(const cloudai::Response* AResponse, int AHttpStatusCode,
+                          const QString& AHttpResult);
+    void CloudAI1RequestsComplete();
+
+    // Starts one request for the picture prepared (or the preview's, copied).
+    void startRequest();
     // Back to idle after a request: the temporary copy deleted, "Ready ...", the indicator
     // off, the buttons enabled.
     void endRequest();
@@ -184,10 +196,18 @@ private:
     // Runs the events of the user-interface thread in steps of 10 milliseconds while waiting
     // holds, until the batch is stopped; the program's closing stops it.
     void waitWhile(const std::function<bool()>& waiting);
+    // Focuses the row (rowFocused), makes it the row a reply fills and prepares its image.
+    PreparedRow prepareRow(int row);
+    // Nothing run since prepareRow moved the row, gave it another file, prepared another
+    // picture, emptied the preview or released the row.
+    bool stillPrepared(const PreparedRow& prepared) const;
+    // The picture prepared for the row is in the preview, ready to be sent.
+    bool hasPreparedPicture() const { return !m_preparedJpeg.isEmpty(); }
 
+    // The fields the program's design names keep its spelling; the session's own are m_.
     Controls& m_controls;
     MainState& m_state;
-    cloudai::CloudAI* m_cloud = nullptr;
+    cloudai::CloudAI* CloudAI1 = nullptr;  // the Gemini client; one request at a time
     BatchGridModel* m_rows = nullptr;
 
     // The request cycle.
@@ -213,5 +233,5 @@ private:
     bool FIsBatchProcessing = false;
     bool FStopBatch = false;
     QString FBatchProgressStr;
-    bool FBatchRunning = false;  // batchTaggingClicked is running its loop
+    bool m_batchRunning = false;  // batchTaggingClicked is running its loop
 };

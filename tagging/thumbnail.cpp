@@ -4,7 +4,7 @@
 
 namespace tagging {
 
-QImage loadThumbnailBitmap(const QString& fileName, int size) {
+QImage LoadThumbnailBitmap(const QString& fileName, int size) {
     return image::loadThumbnail(fileName, size);
 }
 

@@ -11,6 +11,6 @@ namespace tagging {
 // hundreds of camera files stays quick. Made once when a row is added and kept in the row.
 // It is decoded under the same limits as the upload image (image::loadResized). Throws
 // image::DecodeError when the file cannot be decoded.
-QImage loadThumbnailBitmap(const QString& fileName, int size);
+QImage LoadThumbnailBitmap(const QString& fileName, int size);
 
 }  // namespace tagging

@@ -28,7 +28,7 @@ constexpr qint64 kWindowBytes = qint64(16) << 20;
 ThumbnailPool::ThumbnailPool(QStringList files, int size, int workers, QObject* parent)
     : ThumbnailPool(
           std::move(files), size,
-          [size](const QString& file) { return loadThumbnailBitmap(file, size); }, workers, 0,
+          [size](const QString& file) { return LoadThumbnailBitmap(file, size); }, workers, 0,
           parent) {}
 
 ThumbnailPool::ThumbnailPool(QStringList files, int size, Maker make, int workers, int window,

@@ -15,7 +15,7 @@
 
 namespace tagging {
 
-// The grid's thumbnails of a list of picture files (loadThumbnailBitmap), made on worker
+// The grid's thumbnails of a list of picture files (LoadThumbnailBitmap), made on worker
 // threads ahead of the caller and handed back strictly in file order, so that rows are still
 // added one after the other on the caller's thread while the decoding uses every core.
 //
@@ -48,14 +48,14 @@ public:
         bool failed = false;
     };
 
-    // Makes the thumbnail of a file, or throws; loadThumbnailBitmap by default.
+    // Makes the thumbnail of a file, or throws; LoadThumbnailBitmap by default.
     using Maker = std::function<QImage(const QString& file)>;
 
     // Starts making the thumbnails of files, each fitting a size x size square, on that many
     // worker threads (0: one per core), never more threads than files. Throws
     // std::system_error when not even one thread can be started.
     ThumbnailPool(QStringList files, int size, int workers = 0, QObject* parent = nullptr);
-    // The same with make in place of loadThumbnailBitmap and a window of that many results
+    // The same with make in place of LoadThumbnailBitmap and a window of that many results
     // (0: the default for thumbnails of the size, see window()).
     ThumbnailPool(QStringList files, int size, Maker make, int workers, int window,
                   QObject* parent = nullptr);

@@ -10,7 +10,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/text/text.h"
 
-namespace wordlists {
+namespace tagging {
 namespace {
 
 const QString kArrow = QStringLiteral("->");
@@ -59,7 +59,7 @@ QString backupFileOf(const QString& listFile) {
     return listFile.left(listFile.size() - name.size()) + base + QStringLiteral(".bak");
 }
 
-std::optional<QStringList> readLines(const QString& path) {
+std::optional<QStringList> readListLines(const QString& path) {
     if (!QFileInfo::exists(path)) return std::nullopt;
     return linesOf(readListFile(path));
 }
@@ -87,11 +87,11 @@ QStringList blacklistEntries(const QStringList& lines) {
 }
 
 QList<Correction> loadDictionary(const QString& path) {
-    return dictionaryEntries(readLines(path).value_or(QStringList()));
+    return dictionaryEntries(readListLines(path).value_or(QStringList()));
 }
 
 QStringList loadBlacklist(const QString& path) {
-    return blacklistEntries(readLines(path).value_or(QStringList()));
+    return blacklistEntries(readListLines(path).value_or(QStringList()));
 }
 
 void sortLines(QStringList& lines) {
@@ -207,4 +207,4 @@ int mergeImport(ListKind kind, const QString& listFile, const QString& importFil
     return added;
 }
 
-}  // namespace wordlists
+}  // namespace tagging

@@ -15,7 +15,7 @@
 // empty list is a file of zero bytes), and read by the program's reading rule
 // (text::decodeFile): a byte-order mark decides, else UTF-8, else Windows-1252 for a list
 // made on Windows.
-namespace wordlists {
+namespace tagging {
 
 // The largest list file that is read or written, in bytes, and the largest file merged into a
 // list (which it may all go into). Real lists take some kilobytes; the Getty prompt carries
@@ -30,7 +30,7 @@ QString backupFileOf(const QString& listFile);
 // The lines of a file by the reading rule; nullopt when the file does not exist. A file
 // that exists but cannot be read, or is larger than kMaxListSize, throws errors::Error with
 // the reason.
-std::optional<QStringList> readLines(const QString& path);
+std::optional<QStringList> readListLines(const QString& path);
 
 // One row of the dictionary.
 struct Correction {
@@ -96,4 +96,4 @@ enum class ListKind { Dictionary, Blacklist };
 // unchanged, and so does a merge whose list would be larger than that.
 int mergeImport(ListKind kind, const QString& listFile, const QString& importFile);
 
-}  // namespace wordlists
+}  // namespace tagging

@@ -360,9 +360,9 @@ TEST_F(BatchGrid, AReviewedNameNoItemHoldsIsShownButNeverJoinsTheLists) {
     EXPECT_EQ(w->AdobeCategory->currentIndex(), -1);
     EXPECT_EQ(w->ShutterCategory1->currentText(), "Nature");  // the listed item, in its spelling
     EXPECT_EQ(w->ShutterCategory2->currentText(), "Clubbing");
-    EXPECT_EQ(itemsOf(w->AdobeCategory), categories::adobe());
-    EXPECT_EQ(itemsOf(w->ShutterCategory1), categories::shutterstock());
-    EXPECT_EQ(itemsOf(w->ShutterCategory2), categories::shutterstock());
+    EXPECT_EQ(itemsOf(w->AdobeCategory), tagging::adobeCategories());
+    EXPECT_EQ(itemsOf(w->ShutterCategory1), tagging::shutterstockCategories());
+    EXPECT_EQ(itemsOf(w->ShutterCategory2), tagging::shutterstockCategories());
     // The next prompt offers the agencies' own categories only.
     const QString prompt = TaggerProbe::prompt();
     EXPECT_TRUE(prompt.contains("Transport, Travel\r\n")) << prompt.toStdString();
@@ -392,7 +392,7 @@ TEST_F(BatchGrid, AReviewedNameNoItemHoldsIsShownButNeverJoinsTheLists) {
     QTest::keyClicks(w->AdobeCategory, "TT");
     EXPECT_EQ(w->AdobeCategory->currentText(), "Technology");
     QTest::keyClick(w->AdobeCategory, Qt::Key_Return);
-    EXPECT_EQ(itemsOf(w->AdobeCategory), categories::adobe());
+    EXPECT_EQ(itemsOf(w->AdobeCategory), tagging::adobeCategories());
 }
 
 TEST_F(BatchGrid, AReviewedRowWithoutItsFileIsNeverWrittenIntoAnother) {
@@ -586,8 +586,8 @@ TEST_F(BatchGrid, AddingOnEveryCoreGivesTheRowsProgressAndErrorOfTheAddingFileBy
     };
     for (const QStringList& files : cases) {
         SCOPED_TRACE(files.join(", ").toStdString());
-        const Added once = addWith(&addImageRows, files);
-        const Added parallel = addWith(&addImageRowsInParallel, files);
+        const Added once = addWith(&tagging::addImageRows, files);
+        const Added parallel = addWith(&tagging::addImageRowsInParallel, files);
         EXPECT_EQ(parallel.fileNames, once.fileNames);
         EXPECT_EQ(parallel.thumbnails, once.thumbnails);
         EXPECT_EQ(parallel.progress, once.progress);
@@ -595,10 +595,10 @@ TEST_F(BatchGrid, AddingOnEveryCoreGivesTheRowsProgressAndErrorOfTheAddingFileBy
     }
     // The failures were met: the row of the file stays without its image, the files after it
     // are not added.
-    const Added failed = addWith(&addImageRowsInParallel, cases[1]);
+    const Added failed = addWith(&tagging::addImageRowsInParallel, cases[1]);
     EXPECT_EQ(failed.fileNames, good.mid(0, 3) + QStringList{"<none>"});
     EXPECT_FALSE(failed.error.isEmpty());
-    EXPECT_NE(addWith(&addImageRowsInParallel, cases[2]).error, failed.error);
+    EXPECT_NE(addWith(&tagging::addImageRowsInParallel, cases[2]).error, failed.error);
 }
 
 }  // namespace

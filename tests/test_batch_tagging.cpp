@@ -82,8 +82,7 @@ protected:
     // "Batch Tagging": the click returns when the batch is over.
     void batch() { QTest::mouseClick(w->btnBatchTagging, Qt::LeftButton); }
     static bool idle() {
-        return frmTaggerPro->CloudAI1->pendingRequests() == 0 &&
-               frmTaggerPro->ProgressBar1->isHidden();
+        return !TaggerProbe::session().requestInFlight() && frmTaggerPro->ProgressBar1->isHidden();
     }
     QString status() const { return w->dxStatusBar1->panelText(0); }
     // Title and keywords of a row, a cell never written as the empty text.
@@ -102,6 +101,18 @@ protected:
                w->memKeywords->toPlainText().isEmpty() && w->AdobeCategory->currentIndex() == -1 &&
                w->ShutterCategory1->currentIndex() == -1 &&
                w->ShutterCategory2->currentIndex() == -1;
+    }
+    // No row waits for a reply: "AI Tagging" now fills the edit fields, and no row.
+    void expectTheNextReplyFillsNoRow() {
+        QStringList before;
+        for (int row = 0; row < rows().rowCount(); ++row) before << tagsOf(row);
+        server.queue(tags("Loose", 0));
+        QTest::mouseClick(w->cxButton5, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
+        EXPECT_EQ(w->edtTitle->text(), "Loose");
+        QStringList after;
+        for (int row = 0; row < rows().rowCount(); ++row) after << tagsOf(row);
+        EXPECT_EQ(after, before);
     }
     bool idleButtons() const {
         return w->btnBatchTagging->text() == "Batch Tagging" && w->btnBatchTagging->isEnabled() &&
@@ -167,7 +178,7 @@ TEST_F(BatchTagging, EveryRowWithoutKeywordsIsTaggedInTurn) {
     EXPECT_EQ(status(), "Ready...");
     EXPECT_TRUE(idleButtons());
     EXPECT_FALSE(TaggerProbe::session().batchProcessing());
-    EXPECT_EQ(TaggerProbe::session().rowAwaitingReply(), -1);
+    expectTheNextReplyFillsNoRow();
 
     // Every row has keywords now; "Clear tags" makes each one a row to tag again.
     batch();
@@ -176,7 +187,7 @@ TEST_F(BatchTagging, EveryRowWithoutKeywordsIsTaggedInTurn) {
     w->Cleartags1->trigger();
     for (const char* title : {"A", "B", "C", "D", "E"}) server.queue(tags(title, 0));
     batch();
-    EXPECT_EQ(server.requestCount(), 8);
+    EXPECT_EQ(server.requestCount(), 9);
     for (int row = 0; row < 5; ++row)
         EXPECT_EQ(text(row, Col::colTitle), QString(QChar('A' + row))) << row;
 }
@@ -254,7 +265,6 @@ TEST_F(BatchTagging, CancelOrClosingEndsTheBatchAtOnceAndTheLateReplyFillsTheFie
         EXPECT_EQ(status(), kStopped);
         EXPECT_EQ(w->btnBatchTagging->text(), "Batch Tagging");
         EXPECT_FALSE(TaggerProbe::session().batchProcessing());
-        EXPECT_EQ(TaggerProbe::session().rowAwaitingReply(), -1);
 
         // The reply of the stopped batch is a single tagging's: the fields, not the row.
         ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
@@ -355,7 +365,6 @@ TEST_F(BatchTagging, ADoubleClickTagsThatRowAndTheEditFieldsAgain) {
     EXPECT_EQ(w->ShutterCategory2->currentText(), "Clubbing");
     EXPECT_EQ(w->ShutterCategory2->count(), 26);
     EXPECT_EQ(status(), "Analyzing: p1.jpg...");
-    EXPECT_EQ(TaggerProbe::session().rowAwaitingReply(), 1);
     // Meanwhile a double-click on another row starts nothing.
     doubleClick(0);
     ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
@@ -364,7 +373,7 @@ TEST_F(BatchTagging, ADoubleClickTagsThatRowAndTheEditFieldsAgain) {
     EXPECT_EQ(tagsOf(0), " / ");
     EXPECT_EQ(w->edtTitle->text(), "Fresh");
     EXPECT_EQ(status(), "Tagging Complete.");
-    EXPECT_EQ(TaggerProbe::session().rowAwaitingReply(), -1);
+    expectTheNextReplyFillsNoRow();
 
     // A row whose file is gone: empty fields and no request.
     QFile::remove(files[2]);
@@ -372,8 +381,8 @@ TEST_F(BatchTagging, ADoubleClickTagsThatRowAndTheEditFieldsAgain) {
     doubleClick(2);
     EXPECT_TRUE(editFieldsEmpty());
     EXPECT_TRUE(idle());
-    EXPECT_EQ(server.requestCount(), 1);
-    EXPECT_EQ(TaggerProbe::session().rowAwaitingReply(), -1);
+    EXPECT_EQ(server.requestCount(), 2);
+    expectTheNextReplyFillsNoRow();
 }
 
 }  // namespace

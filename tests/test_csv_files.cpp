@@ -49,8 +49,8 @@ protected:
     }
     // The data lines of the three files for one row, the header and byte-order mark checked.
     std::array<QByteArray, 3> linesFor(const BatchRow& row,
-                                       const QStringList& adobe = categories::adobe()) {
-        const csvfiles::CsvFiles f = csvfiles::buildCsvFiles({row}, adobe, kDay);
+                                       const QStringList& adobe = tagging::adobeCategories()) {
+        const tagging::CsvFiles f = tagging::buildCsvFiles({row}, adobe, kDay);
         EXPECT_TRUE(f.adobe.startsWith(kBom + kAdobeHeader));
         EXPECT_TRUE(f.shutter.startsWith(kBom + kShutterHeader));
         EXPECT_TRUE(f.getty.startsWith(kGettyHeader));
@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(CsvFiles, TheExampleRowInAllThreeFiles) {
-    ASSERT_TRUE(csvfiles::writeCsvFiles({beach()}, categories::adobe(), kDay));
+    ASSERT_TRUE(tagging::writeCsvFiles({beach()}, tagging::adobeCategories(), kDay));
     EXPECT_EQ(
         readOrNone(csv("AdobeCSV.csv")),
         kBom + kAdobeHeader + "\"beach.jpg\",\"Sunset over the sea\",\"sun, sea, beach\",11,\r\n");
@@ -125,7 +125,7 @@ TEST_F(CsvFiles, RowFormatsFollowTheirRules) {
 }
 
 TEST_F(CsvFiles, NamesAddedToTheAdobeBoxAreNumberedOnFrom22) {
-    const QStringList adobe = categories::adobe() + QStringList{"Vehicles", "Night Life"};
+    const QStringList adobe = tagging::adobeCategories() + QStringList{"Vehicles", "Night Life"};
     BatchRow row = beach();
     row.adobeCategory = "night life";
     EXPECT_TRUE(linesFor(row, adobe)[0].endsWith(",23,\r\n"));
@@ -135,13 +135,14 @@ TEST_F(CsvFiles, EveryRowGoesToTheFirstRowsFolderAndARunReplacesTheFiles) {
     BatchRow other = beach();
     other.fileName = dir.filePath("Elsewhere/deep/forest.jpg");
     other.adobeCategory = "Plants and Flowers";
-    ASSERT_TRUE(csvfiles::writeCsvFiles({beach(), other, beach()}, categories::adobe(), kDay));
+    ASSERT_TRUE(
+        tagging::writeCsvFiles({beach(), other, beach()}, tagging::adobeCategories(), kDay));
     EXPECT_FALSE(QDir(dir.filePath("Elsewhere/deep/CSV")).exists());
     EXPECT_EQ(readOrNone(csv("AdobeCSV.csv")).count("\r\n"), 4);
     EXPECT_TRUE(
         readOrNone(csv("AdobeCSV.csv")).contains("\r\n\"forest.jpg\",\"Sunset over the sea\""));
 
-    ASSERT_TRUE(csvfiles::writeCsvFiles({other}, categories::adobe(), QDate(2027, 1, 2)));
+    ASSERT_TRUE(tagging::writeCsvFiles({other}, tagging::adobeCategories(), QDate(2027, 1, 2)));
     for (const char* name : {"AdobeCSV.csv", "ShutterCSV.csv", "GettyCSV.csv"})
         EXPECT_EQ(readOrNone(dir.filePath("Elsewhere/deep/CSV/") + name).count("\r\n"), 2) << name;
     EXPECT_TRUE(
@@ -158,7 +159,7 @@ TEST_F(CsvFiles, LinksInTheFilesPlacesAreReplacedNotFollowed) {
     writeFile(victim, "the user's own");
     for (const char* name : {"AdobeCSV.csv", "ShutterCSV.csv", "GettyCSV.csv"})
         ASSERT_TRUE(QFile::link(victim, csv(name)));
-    ASSERT_TRUE(csvfiles::writeCsvFiles({beach()}, categories::adobe(), kDay));
+    ASSERT_TRUE(tagging::writeCsvFiles({beach()}, tagging::adobeCategories(), kDay));
     EXPECT_EQ(readOrNone(victim), "the user's own");
     for (const char* name : {"AdobeCSV.csv", "ShutterCSV.csv", "GettyCSV.csv"}) {
         EXPECT_FALSE(QFileInfo(csv(name)).isSymLink()) << name;
@@ -173,7 +174,7 @@ TEST_F(CsvFiles, AFirstRowWithoutAFileNameWritesIntoTheCurrentFolder) {
     row.fileName.clear();
     bool written = false;
     try {
-        written = csvfiles::writeCsvFiles({row, beach()}, categories::adobe(), kDay);
+        written = tagging::writeCsvFiles({row, beach()}, tagging::adobeCategories(), kDay);
     } catch (...) {
     }
     QDir::setCurrent(before);
@@ -183,7 +184,7 @@ TEST_F(CsvFiles, AFirstRowWithoutAFileNameWritesIntoTheCurrentFolder) {
 }
 
 TEST_F(CsvFiles, NoRowsWriteNothing) {
-    EXPECT_FALSE(csvfiles::writeCsvFiles({}, categories::adobe(), kDay));
+    EXPECT_FALSE(tagging::writeCsvFiles({}, tagging::adobeCategories(), kDay));
     EXPECT_FALSE(QDir(photos()).exists());
 }
 
@@ -191,7 +192,7 @@ TEST_F(CsvFiles, AFileThatCannotBeWrittenStopsTheRunAndKeepsTheFilesBeforeIt) {
     // A folder where the Shutterstock file should be: Adobe is written, Getty is not.
     ASSERT_TRUE(QDir().mkpath(csv("ShutterCSV.csv")));
     try {
-        csvfiles::writeCsvFiles({beach()}, categories::adobe(), kDay);
+        tagging::writeCsvFiles({beach()}, tagging::adobeCategories(), kDay);
         ADD_FAILURE() << "no error";
     } catch (const errors::Error& e) {
         EXPECT_TRUE(e.message().contains("ShutterCSV.csv")) << e.message().toStdString();
@@ -208,7 +209,7 @@ TEST_F(CsvFiles, AFileThatCannotBeWrittenStopsTheRunAndKeepsTheFilesBeforeIt) {
     blocker.close();
     BatchRow row = beach();
     row.fileName = dir.filePath("Blocked/x.jpg");
-    EXPECT_THROW(csvfiles::writeCsvFiles({row}, categories::adobe(), kDay), errors::Error);
+    EXPECT_THROW(tagging::writeCsvFiles({row}, tagging::adobeCategories(), kDay), errors::Error);
 }
 
 // Python's csv module reads each file into the columns of its header.
@@ -222,8 +223,9 @@ TEST_F(CsvFiles, ACsvReaderFindsTheHeadersColumnsInEveryRow) {
                        "people",
                        "Arts",
                        "Food and Drink"};
-    ASSERT_TRUE(csvfiles::writeCsvFiles(
-        {beach(), tricky, BatchRow{.fileName = photos() + "/raw.jpg"}}, categories::adobe(), kDay));
+    ASSERT_TRUE(
+        tagging::writeCsvFiles({beach(), tricky, BatchRow{.fileName = photos() + "/raw.jpg"}},
+                               tagging::adobeCategories(), kDay));
     const char* script = R"(
 import csv, json, sys
 out = []

@@ -482,7 +482,7 @@ TEST_F(DictEditor, APipeNeverHangsTheWindow) {
 TEST_F(DictEditor, AListOverTheLimitIsNamedAndNoSaveReplacesIt) {
     const QString tooLarge = "File too large (16.1 MB; the limit is 16 MB)";
     writeList("GettyDict.txt", "kid->child\r\n");
-    growTo(path("GettyDict.txt"), wordlists::kMaxListSize + 1);
+    growTo(path("GettyDict.txt"), tagging::kMaxListSize + 1);
     const QByteArray dictionary = readList("GettyDict.txt");
     writeList("GettyBlackList.txt", "cute\r\n");
     showEditor();
@@ -505,7 +505,7 @@ TEST_F(DictEditor, AListOverTheLimitIsNamedAndNoSaveReplacesIt) {
     EXPECT_EQ(readList("GettyBlackList.txt"), "cute\r\n");
 
     writeList("import.txt", "new\r\n");
-    growTo(path("import.txt"), wordlists::kMaxListSize + 1);
+    growTo(path("import.txt"), tagging::kMaxListSize + 1);
     dialogs.openAnswers.push_back({path("import.txt")});
     click("btnUpdateBlacklist");
     EXPECT_EQ(dialogs.texts("error").value(2),
@@ -546,10 +546,10 @@ TEST_F(DictEditor, SavedListsReadIntoTheGettyPromptUnchanged) {
               "e->street\r\nkid -> child\r\n");
     writeList("GettyBlackList.txt", "gro\xDF\r\n");
     auto prompt = [] {
-        prompts::PromptSettings s;
-        s.gettyDictionary = prompts::ReadGettyDictionaryText();
-        s.gettyBlacklist = prompts::ReadGettyBlacklistCommaText();
-        return prompts::BuildGettyPrompt(s);
+        tagging::PromptSettings s;
+        s.gettyDictionary = tagging::ReadGettyDictionaryText();
+        s.gettyBlacklist = tagging::ReadGettyBlacklistCommaText();
+        return tagging::BuildGettyPrompt(s);
     };
     EXPECT_TRUE(prompt().contains(QStringLiteral("BANNED_STRINGS: [groß, \"straße\", \"kid\"]")));
 
@@ -562,7 +562,7 @@ TEST_F(DictEditor, SavedListsReadIntoTheGettyPromptUnchanged) {
               "kid->child\r\nstra\xC3\x9F"
               "e->street\r\n");
     EXPECT_EQ(readList("GettyBlackList.txt"), "caf\xC3\xA9 au lait\r\ngro\xC3\x9F\r\n");
-    EXPECT_EQ(prompts::ReadGettyDictionaryText(),
+    EXPECT_EQ(tagging::ReadGettyDictionaryText(),
               QStringLiteral("kid->child\r\nstraße->street\r\n"));
     const QString saved = prompt();
     EXPECT_TRUE(saved.contains(QStringLiteral(

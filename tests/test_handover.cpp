@@ -239,7 +239,7 @@ TEST_F(Handover, SaveAllWritesTheCompleteRowsInOrderAndPutsTheFocusBack) {
                   body("SECOND") + QStringList({"R:", "R:"}));
     EXPECT_EQ(w->cxTableView1->focusedSelectedRow(), 2);
     EXPECT_EQ(dialogs.texts("information"), QStringList({"Batch summary population complete."}));
-    EXPECT_EQ(dialogs.lastInformationAt, informationPointAt(w));
+    EXPECT_EQ(dialogs.lastInformationAt, tagging::informationPointAt(w));
     const QRect outer = w->frameGeometry();
     EXPECT_EQ(dialogs.lastInformationAt, QPoint(outer.left() + outer.width() / 2 - 150,
                                                 outer.top() + outer.height() / 2 - 75));

@@ -302,7 +302,7 @@ TEST_F(ImageFiles, UnreadableFilesAreDecodingFailures) {
         SCOPED_TRACE(name);
         const QString path = writeFile(dir, name, bytes);
         EXPECT_FALSE(tagging::prepareUploadImage(path, 1024).has_value());
-        EXPECT_THROW(tagging::loadThumbnailBitmap(path, 128), image::DecodeError);
+        EXPECT_THROW(tagging::LoadThumbnailBitmap(path, 128), image::DecodeError);
     }
     EXPECT_FALSE(tagging::prepareUploadImage(dir.filePath("missing.jpg"), 1024).has_value());
 
@@ -311,7 +311,7 @@ TEST_F(ImageFiles, UnreadableFilesAreDecodingFailures) {
     ASSERT_TRUE(makeFifo(pipe));
     EXPECT_TRUE(finishesWithoutWaitingOn({pipe}, [&] {
         EXPECT_FALSE(tagging::prepareUploadImage(pipe, 1024).has_value());
-        EXPECT_THROW(tagging::loadThumbnailBitmap(pipe, 128), image::DecodeError);
+        EXPECT_THROW(tagging::LoadThumbnailBitmap(pipe, 128), image::DecodeError);
     }));
 }
 
@@ -333,9 +333,9 @@ TEST_F(ImageFiles, ProgressiveJpegsWithEndlesslyRepeatedScansAreRefused) {
             writeFile(dir, "scans.jpg", crafted::progressiveWithRepeatedScans(64, 48, repeats));
         EXPECT_EQ(tagging::prepareUploadImage(path, 1024).has_value(), decodes);
         if (decodes)
-            EXPECT_EQ(tagging::loadThumbnailBitmap(path, 128).size(), QSize(64, 48));
+            EXPECT_EQ(tagging::LoadThumbnailBitmap(path, 128).size(), QSize(64, 48));
         else
-            EXPECT_THROW(tagging::loadThumbnailBitmap(path, 128), image::DecodeError);
+            EXPECT_THROW(tagging::LoadThumbnailBitmap(path, 128), image::DecodeError);
     }
     // The scans are counted before any is decoded: a damaged one halfway (its first
     // component's id names none) is never reached.
@@ -345,7 +345,7 @@ TEST_F(ImageFiles, ProgressiveJpegsWithEndlesslyRepeatedScansAreRefused) {
     damaged[at + 5] = char(0x7F);  // the marker, the length, the count, then the component
     const QString path = writeFile(dir, "damaged.jpg", damaged);
     try {
-        tagging::loadThumbnailBitmap(path, 128);
+        tagging::LoadThumbnailBitmap(path, 128);
         ADD_FAILURE() << "decoded";
     } catch (const image::DecodeError& e) {
         EXPECT_EQ(
@@ -414,7 +414,7 @@ TEST_F(ImageFiles, PicturesThatWouldTakeTooMuchMemoryAreRefusedFromTheirHeader) 
         const QString path = writeFile(dir, name, bytes);
         EXPECT_FALSE(tagging::prepareUploadImage(path, 1024).has_value());
         try {
-            tagging::loadThumbnailBitmap(path, 128);
+            tagging::LoadThumbnailBitmap(path, 128);
             ADD_FAILURE() << "decoded";
         } catch (const image::DecodeError& e) {
             EXPECT_TRUE(e.message().contains("MB that decoding a picture may take"))
@@ -423,19 +423,19 @@ TEST_F(ImageFiles, PicturesThatWouldTakeTooMuchMemoryAreRefusedFromTheirHeader) 
     }
     // The same at camera sizes decodes, 16 bits a channel included.
     const QString normal = writeFile(dir, "camera.png", crafted::blackPng(600, 400, 16));
-    const QImage thumbnail = tagging::loadThumbnailBitmap(normal, 128);
+    const QImage thumbnail = tagging::LoadThumbnailBitmap(normal, 128);
     EXPECT_EQ(thumbnail.size(), QSize(128, 85));
     EXPECT_EQ(thumbnail.pixelColor(64, 40), QColor(Qt::black));
     const QString progressive =
         writeFile(dir, "camera.jpg", crafted::progressiveWithRepeatedScans(3000, 2000, 0));
-    EXPECT_EQ(tagging::loadThumbnailBitmap(progressive, 128).size(), QSize(128, 85));
+    EXPECT_EQ(tagging::LoadThumbnailBitmap(progressive, 128).size(), QSize(128, 85));
 }
 
 TEST_F(ImageFiles, APngTooLargeAtFullSizeIsScaledWhileItIsRead) {
     // 13500 x 13500 at 3 bytes a pixel would take 547 MB; read at the size needed, a few MB.
     const QString path = writeFile(dir, "panorama.png", crafted::blackPng(13500, 13500, 8));
     EXPECT_THROW(image::load(path), image::DecodeError);
-    const QImage thumbnail = tagging::loadThumbnailBitmap(path, 128);
+    const QImage thumbnail = tagging::LoadThumbnailBitmap(path, 128);
     EXPECT_EQ(thumbnail.size(), QSize(128, 128));
     EXPECT_EQ(thumbnail.pixelColor(64, 64), QColor(Qt::black));
 }
@@ -445,7 +445,7 @@ TEST_F(ImageFiles, DrawingsAreNoPhotographs) {
     // name 15000 x 15000 pixels. Refused at any size.
     const QString path = writeFile(dir, "drawing.svg", crafted::blueSvg(300, 200));
     EXPECT_FALSE(tagging::prepareUploadImage(path, 1024).has_value());
-    EXPECT_THROW(tagging::loadThumbnailBitmap(path, 128), image::DecodeError);
+    EXPECT_THROW(tagging::LoadThumbnailBitmap(path, 128), image::DecodeError);
     EXPECT_FALSE(image::readableSuffixes().contains("svg"));
     EXPECT_TRUE(image::readableSuffixes().contains("png"));
 }
@@ -456,7 +456,7 @@ TEST_F(ImageFiles, JpegDataIsReadAsTheDecoderNeedsItNotWhole) {
     const QString path = writeFile(dir, "tail.jpg", jpegOf(quadrants(64, 48)));
     QFile file(path);
     ASSERT_TRUE(file.resize(file.size() + (qint64(1) << 30)));
-    EXPECT_EQ(tagging::loadThumbnailBitmap(path, 128).size(), QSize(64, 48));
+    EXPECT_EQ(tagging::LoadThumbnailBitmap(path, 128).size(), QSize(64, 48));
     EXPECT_TRUE(tagging::prepareUploadImage(path, 1024).has_value());
 }
 
@@ -468,7 +468,7 @@ TEST_F(ImageFiles, ScansOf16BitsAChannelAt100MegapixelsGetTheirThumbnailAndUploa
     crafted::blackTiff(tif, 12000, 8400, 16);
     for (const QString& path : {png, tif}) {
         SCOPED_TRACE(path.toStdString());
-        const QImage thumbnail = tagging::loadThumbnailBitmap(path, 128);
+        const QImage thumbnail = tagging::LoadThumbnailBitmap(path, 128);
         EXPECT_EQ(thumbnail.size(), QSize(128, 90));
         EXPECT_EQ(thumbnail.pixelColor(64, 45), QColor(Qt::black));
         const auto jpeg = tagging::prepareUploadImage(path, 3072);
@@ -503,13 +503,13 @@ TEST_F(ImageFiles, AnIconIsReadFromItsLargestImageWhateverItsDirectorySays) {
     put32(two, 6 + 12, quint32(6 + 32 + png.size()));
     put32(two, 6 + 16 + 12, 6 + 32);
     const QString icon = writeFile(dir, "two.ico", two);
-    const QImage thumbnail = tagging::loadThumbnailBitmap(icon, 128);
+    const QImage thumbnail = tagging::LoadThumbnailBitmap(icon, 128);
     EXPECT_EQ(thumbnail.size(), QSize(128, 85));
     expectNear(corners(thumbnail)[1], QColor(30, 200, 30), 12, "top right");
 
     const QString huge =
         writeFile(dir, "huge.ico", crafted::icoWithPng(crafted::blackPng(13000, 13000, 8)));
-    EXPECT_EQ(tagging::loadThumbnailBitmap(huge, 128).size(), QSize(128, 128));
+    EXPECT_EQ(tagging::LoadThumbnailBitmap(huge, 128).size(), QSize(128, 128));
 }
 
 TEST_F(ImageFiles, ADecodeAskedToStopGivesUpForEveryFormat) {
@@ -525,9 +525,9 @@ TEST_F(ImageFiles, ADecodeAskedToStopGivesUpForEveryFormat) {
     for (const QString& path : {jpg, png, tif, gif, bmp}) {
         SCOPED_TRACE(path.toStdString());
         stop = false;
-        EXPECT_EQ(tagging::loadThumbnailBitmap(path, 128).size(), QSize(128, 85));
+        EXPECT_EQ(tagging::LoadThumbnailBitmap(path, 128).size(), QSize(128, 85));
         stop = true;
-        EXPECT_THROW(tagging::loadThumbnailBitmap(path, 128), image::Stopped);
+        EXPECT_THROW(tagging::LoadThumbnailBitmap(path, 128), image::Stopped);
         EXPECT_FALSE(tagging::prepareUploadImage(path, 1024).has_value());
     }
 }
@@ -587,7 +587,7 @@ TEST_F(ImageFiles, ARotatedPhotographIsUploadedUpright) {
     expectNear(actual[1], stored[0], 8, "top right");
     expectNear(actual[2], stored[3], 8, "bottom left");
     expectNear(actual[3], stored[1], 8, "bottom right");
-    EXPECT_EQ(tagging::loadThumbnailBitmap(path, 128).size(), QSize(85, 128));
+    EXPECT_EQ(tagging::LoadThumbnailBitmap(path, 128).size(), QSize(85, 128));
 }
 
 TEST_F(ImageFiles, CmykJpegsDecodeLikeQtsReader) {
@@ -788,13 +788,13 @@ TEST_F(ImageFiles, ThumbnailsFit128AndAreNeverEnlarged) {
     const QImage small = quadrants(100, 50);
     const QString tiny = dir.filePath("s.png");
     ASSERT_TRUE(small.save(tiny));
-    const QImage l = tagging::loadThumbnailBitmap(landscape, 128);
+    const QImage l = tagging::LoadThumbnailBitmap(landscape, 128);
     EXPECT_EQ(l.size(), QSize(128, 96));
     EXPECT_EQ(l.format(), QImage::Format_RGB888);
     const std::vector<QColor> expected = corners(quadrants(100, 100)), actual = corners(l);
     for (int i = 0; i < 4; ++i) expectNear(actual[i], expected[i], 8, "quadrant");
-    EXPECT_EQ(tagging::loadThumbnailBitmap(portrait, 128).size(), QSize(96, 128));
-    EXPECT_EQ(tagging::loadThumbnailBitmap(tiny, 128), small);
+    EXPECT_EQ(tagging::LoadThumbnailBitmap(portrait, 128).size(), QSize(96, 128));
+    EXPECT_EQ(tagging::LoadThumbnailBitmap(tiny, 128), small);
 }
 
 // ---- the upload file ----

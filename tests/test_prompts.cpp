@@ -16,7 +16,7 @@
 #include "tests/support/qt_print.h"
 #include "tests/support/thrown.h"
 
-using prompts::PromptSettings;
+using tagging::PromptSettings;
 
 namespace {
 
@@ -38,8 +38,8 @@ protected:
     }
     // Settings with the word lists read from the program folder, as the window reads them.
     static PromptSettings withLists(PromptSettings s) {
-        s.gettyDictionary = prompts::ReadGettyDictionaryText();
-        s.gettyBlacklist = prompts::ReadGettyBlacklistCommaText();
+        s.gettyDictionary = tagging::ReadGettyDictionaryText();
+        s.gettyBlacklist = tagging::ReadGettyBlacklistCommaText();
         return s;
     }
 };
@@ -49,13 +49,13 @@ TEST_F(Prompts, StandardWithEveryOptionAndTextIsTheGoldenPrompt) {
     s.conceptNote = QStringLiteral("Family breakfast\r\nin a sunny kitchen");
     s.includeText = QStringLiteral("coffee, morning");
     s.excludeText = QStringLiteral("logo, brand");
-    EXPECT_EQ(prompts::BuildStandardPrompt(s).toUtf8(), golden("standard_full.txt"));
+    EXPECT_EQ(tagging::BuildStandardPrompt(s).toUtf8(), golden("standard_full.txt"));
 }
 
 TEST_F(Prompts, StandardWithEveryOptionOffEndsAfterTheConstraints) {
     PromptSettings s;
     s.detectCategories = s.includePeople = s.deepVision = false;
-    const QString prompt = prompts::BuildStandardPrompt(s);
+    const QString prompt = tagging::BuildStandardPrompt(s);
     EXPECT_EQ(prompt.toUtf8(), golden("standard_off.txt"));
     EXPECT_TRUE(prompt.endsWith(QStringLiteral("</constraints>\r\n\r\n")));
 }
@@ -67,14 +67,14 @@ TEST_F(Prompts, GettyWithWordListsIsTheGoldenPrompt) {
     s.conceptNote = QStringLiteral("Grandparents reading to a child");
     s.includeText = QStringLiteral("reading, book");
     s.excludeText = QStringLiteral("logo");
-    EXPECT_EQ(prompts::BuildGettyPrompt(withLists(s)).toUtf8(), golden("getty_lists.txt"));
+    EXPECT_EQ(tagging::BuildGettyPrompt(withLists(s)).toUtf8(), golden("getty_lists.txt"));
 }
 
 TEST_F(Prompts, GettyWithoutWordListsHasAnEmptyBannedList) {
     PromptSettings s;
     s.includePeople = s.deepVision = false;
     s.detectCategories = true;  // the Getty prompt asks for no categories either way
-    EXPECT_EQ(prompts::BuildGettyPrompt(withLists(s)).toUtf8(), golden("getty_bare.txt"));
+    EXPECT_EQ(tagging::BuildGettyPrompt(withLists(s)).toUtf8(), golden("getty_bare.txt"));
 }
 
 // One setting changed from the design values; what each prompt then holds and lacks.
@@ -161,8 +161,8 @@ TEST_F(Prompts, SettingsReachBothPromptsByTheirOwnRules) {
         SCOPED_TRACE(c.name);
         PromptSettings s;
         c.change(s);
-        const QString standard = prompts::BuildStandardPrompt(s);
-        const QString getty = prompts::BuildGettyPrompt(s);
+        const QString standard = tagging::BuildStandardPrompt(s);
+        const QString getty = tagging::BuildGettyPrompt(s);
         for (const QString& part : c.standardHas)
             EXPECT_TRUE(standard.contains(part)) << part.toStdString();
         for (const QString& part : c.standardLacks)
@@ -220,7 +220,7 @@ TEST_F(Prompts, WordListFilesReachTheGettyPrompt) {
         if (!c.blacklist.isEmpty()) writeFile("GettyBlackList.txt", c.blacklist);
         PromptSettings s;
         s.excludeText = c.exclude;
-        const QString prompt = prompts::BuildGettyPrompt(withLists(s));
+        const QString prompt = tagging::BuildGettyPrompt(withLists(s));
         EXPECT_TRUE(prompt.contains(QStringLiteral("\r\nBANNED_STRINGS: ") + c.bannedLine +
                                     QStringLiteral("\r\n")))
             << prompt.section(QStringLiteral("\r\n"), 5, 5).toStdString();
@@ -232,25 +232,25 @@ TEST_F(Prompts, WordListFilesReachTheGettyPrompt) {
 TEST_F(Prompts, AnEmptyFileReadsAsNoListAndAnUnreadableOneIsAnError) {
     writeFile("GettyDict.txt", "");
     writeFile("GettyBlackList.txt", "");
-    EXPECT_EQ(prompts::ReadGettyDictionaryText(), QString());
-    EXPECT_EQ(prompts::ReadGettyBlacklistCommaText(), QString());
+    EXPECT_EQ(tagging::ReadGettyDictionaryText(), QString());
+    EXPECT_EQ(tagging::ReadGettyBlacklistCommaText(), QString());
 
     ASSERT_TRUE(QFile::remove(dir.filePath("GettyDict.txt")));
     ASSERT_TRUE(QDir(dir.path()).mkdir("GettyDict.txt"));
-    EXPECT_THROW(prompts::ReadGettyDictionaryText(), errors::Error);
+    EXPECT_THROW(tagging::ReadGettyDictionaryText(), errors::Error);
 
     // A pipe is refused at once, not waited on.
     const QString pipe = dir.filePath("GettyBlackList.txt");
     ASSERT_TRUE(QFile::remove(pipe));
     ASSERT_TRUE(makeFifo(pipe));
     EXPECT_TRUE(finishesWithoutWaitingOn(
-        {pipe}, [] { EXPECT_THROW(prompts::ReadGettyBlacklistCommaText(), errors::Error); }));
+        {pipe}, [] { EXPECT_THROW(tagging::ReadGettyBlacklistCommaText(), errors::Error); }));
 
     // So is a list over the limit, whatever it begins with.
     ASSERT_TRUE(QFile::remove(pipe));
     writeFile("GettyBlackList.txt", "cute\r\n");
-    growTo(pipe, wordlists::kMaxListSize + 1);
-    EXPECT_EQ(thrownMessage([] { prompts::ReadGettyBlacklistCommaText(); }),
+    growTo(pipe, tagging::kMaxListSize + 1);
+    EXPECT_EQ(thrownMessage([] { tagging::ReadGettyBlacklistCommaText(); }),
               "Cannot read file \"" + pipe + "\". File too large (16.1 MB; the limit is 16 MB)");
 }
 

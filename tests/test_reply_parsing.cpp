@@ -8,12 +8,12 @@
 #include "tagging/reply_parsing.h"
 #include "tests/support/qt_print.h"
 
-using namespace reply;
+using namespace tagging;
 
 namespace {
 
 Json object(const char* text) {
-    const std::optional<Json> obj = ParseJsonObject(QString::fromUtf8(text));
+    const std::optional<Json> obj = parseJsonObject(QString::fromUtf8(text));
     EXPECT_TRUE(obj.has_value()) << text;
     return obj.value_or(Json::object());
 }
@@ -41,18 +41,18 @@ TEST(ExtractJsonObjectText, CutsFromFirstOpeningToLastClosingBrace) {
             << c.text;
 }
 
-TEST(ParseJsonObject, OnlyObjectsThatParse) {
-    EXPECT_FALSE(ParseJsonObject("[1, 2]"));
-    EXPECT_FALSE(ParseJsonObject("\"text\""));
-    EXPECT_FALSE(ParseJsonObject("{\"title\": \"A\",}"));
-    EXPECT_FALSE(ParseJsonObject(""));
-    EXPECT_FALSE(ParseJsonObject("{\"a\":1} and {\"b\":2}"));
-    ASSERT_TRUE(ParseJsonObject("{\"title\": \"Été\"}"));
-    EXPECT_EQ(JsonValueText((*ParseJsonObject("{\"title\": \"\\u00c9t\\u00e9\"}"))["title"]),
+TEST(parseJsonObject, OnlyObjectsThatParse) {
+    EXPECT_FALSE(parseJsonObject("[1, 2]"));
+    EXPECT_FALSE(parseJsonObject("\"text\""));
+    EXPECT_FALSE(parseJsonObject("{\"title\": \"A\",}"));
+    EXPECT_FALSE(parseJsonObject(""));
+    EXPECT_FALSE(parseJsonObject("{\"a\":1} and {\"b\":2}"));
+    ASSERT_TRUE(parseJsonObject("{\"title\": \"Été\"}"));
+    EXPECT_EQ(jsonValueText((*parseJsonObject("{\"title\": \"\\u00c9t\\u00e9\"}"))["title"]),
               QStringLiteral("Été"));
 }
 
-TEST(ParseJsonObject, FirstOfARepeatedNameCountsInOrder) {
+TEST(parseJsonObject, FirstOfARepeatedNameCountsInOrder) {
     const Json obj = object(R"({"title":"first","b":{"x":1,"x":2},"title":"second","a":1})");
     EXPECT_EQ(FindJsonField(obj, "title", "Title"), "first");
     // The members stay in the reply's order, which the lookup passes rely on.
@@ -61,17 +61,17 @@ TEST(ParseJsonObject, FirstOfARepeatedNameCountsInOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"title", "b", "a"}));
 }
 
-TEST(JsonValueText, StringsNumbersLiteralsAndStructures) {
+TEST(jsonValueText, StringsNumbersLiteralsAndStructures) {
     const Json obj =
         object(R"({"s":"text","i":42,"f":1.5,"t":true,"n":null,"a":["x"],"o":{"k":"v"},"e":""})");
-    EXPECT_EQ(JsonValueText(obj["s"]), "text");
-    EXPECT_EQ(JsonValueText(obj["i"]), "42");
-    EXPECT_EQ(JsonValueText(obj["f"]), "1.5");
-    EXPECT_EQ(JsonValueText(obj["t"]), "true");
-    EXPECT_EQ(JsonValueText(obj["n"]), "null");
-    EXPECT_EQ(JsonValueText(obj["a"]), "");
-    EXPECT_EQ(JsonValueText(obj["o"]), "");
-    EXPECT_EQ(JsonValueText(obj["e"]), "");
+    EXPECT_EQ(jsonValueText(obj["s"]), "text");
+    EXPECT_EQ(jsonValueText(obj["i"]), "42");
+    EXPECT_EQ(jsonValueText(obj["f"]), "1.5");
+    EXPECT_EQ(jsonValueText(obj["t"]), "true");
+    EXPECT_EQ(jsonValueText(obj["n"]), "null");
+    EXPECT_EQ(jsonValueText(obj["a"]), "");
+    EXPECT_EQ(jsonValueText(obj["o"]), "");
+    EXPECT_EQ(jsonValueText(obj["e"]), "");
 }
 
 TEST(FindJsonField, ThreePasses) {
@@ -121,7 +121,7 @@ TEST(FindJsonField, ThreePasses) {
     EXPECT_EQ(FindJsonField(Json::array({"title"}), "title", "Title"), "");
 }
 
-TEST(JoinedKeywords, FirstExactKeywordsArrayJoined) {
+TEST(joinedKeywords, FirstExactKeywordsArrayJoined) {
     struct Case {
         const char* json;
         const char* expected;
@@ -138,11 +138,11 @@ TEST(JoinedKeywords, FirstExactKeywordsArrayJoined) {
         {R"({"keywords":[" spaced ","dup","dup"]})", " spaced , dup, dup"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(JoinedKeywords(object(c.json)), QString::fromUtf8(c.expected)) << c.json;
+        EXPECT_EQ(joinedKeywords(object(c.json)), QString::fromUtf8(c.expected)) << c.json;
 }
 
 // Whole answers as the model writes them.
-TEST(ParseTaggingAnswer, AnswersOfTheModel) {
+TEST(parseTaggingAnswer, AnswersOfTheModel) {
     const QString fenced = QStringLiteral(
         "```json\r\n"
         "{\r\n"
@@ -155,7 +155,7 @@ TEST(ParseTaggingAnswer, AnswersOfTheModel) {
         "  \"keyword_audit\": {\"removed\": [\"cute\"]}\r\n"
         "}\r\n"
         "```\r\n");
-    const std::optional<TagFields> f = ParseTaggingAnswer(fenced);
+    const std::optional<TagFields> f = parseTaggingAnswer(fenced);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->title, "Red fox in snow");
     EXPECT_EQ(f->description, "A red fox {vulpes} walks through fresh snow.");
@@ -164,7 +164,7 @@ TEST(ParseTaggingAnswer, AnswersOfTheModel) {
     EXPECT_EQ(f->shutterCategory1, "Animals/Wildlife");
     EXPECT_EQ(f->shutterCategory2, "Nature");
 
-    const std::optional<TagFields> named = ParseTaggingAnswer(
+    const std::optional<TagFields> named = parseTaggingAnswer(
         R"({"Title":"T","Description":"D","Keywords":["k"],"shutterstock_category_1":"Nature",)"
         R"("Shutter 2":"Travel","Adobe Stock Category":"Lifestyle"})");
     ASSERT_TRUE(named);
@@ -176,14 +176,14 @@ TEST(ParseTaggingAnswer, AnswersOfTheModel) {
     EXPECT_EQ(named->adobeCategory, "Lifestyle");
 
     // Missing members give empty texts.
-    const std::optional<TagFields> sparse = ParseTaggingAnswer(R"({"title":"Only"})");
+    const std::optional<TagFields> sparse = parseTaggingAnswer(R"({"title":"Only"})");
     ASSERT_TRUE(sparse);
     EXPECT_EQ(sparse->title, "Only");
     EXPECT_EQ(sparse->description, "");
     EXPECT_EQ(sparse->shutterCategory1, "");
 }
 
-TEST(ParseTaggingAnswer, AnswersWithoutAnObject) {
+TEST(parseTaggingAnswer, AnswersWithoutAnObject) {
     for (const char* answer : {
              "I cannot describe this image.",
              R"(["fox", "snow"])",
@@ -191,16 +191,16 @@ TEST(ParseTaggingAnswer, AnswersWithoutAnObject) {
              "```json\n{\"title\": \"A\"}\n``` and a stray } here {",
              R"([{"title":"a"},{"title":"b"}])",
          })
-        EXPECT_FALSE(ParseTaggingAnswer(QString::fromUtf8(answer))) << answer;
+        EXPECT_FALSE(parseTaggingAnswer(QString::fromUtf8(answer))) << answer;
     // An array around a single object is cut to the object itself.
-    const std::optional<TagFields> inArray = ParseTaggingAnswer(R"([{"title":"a"}])");
+    const std::optional<TagFields> inArray = parseTaggingAnswer(R"([{"title":"a"}])");
     ASSERT_TRUE(inArray);
     EXPECT_EQ(inArray->title, "a");
 }
 
 TEST(SelectComboItemByText, AgencyLists) {
-    const QStringList adobe = categories::adobe();
-    const QStringList shutter = categories::shutterstock();
+    const QStringList adobe = tagging::adobeCategories();
+    const QStringList shutter = tagging::shutterstockCategories();
     struct Case {
         const QStringList* items;
         const char* value;

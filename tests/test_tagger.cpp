@@ -75,7 +75,6 @@ TEST_F(TaggerTest, FirstShowingWithoutSettingsFileUsesTheDefaultsAndClosingWrite
     EXPECT_EQ(w->KeysTo->value(), 42);
     EXPECT_EQ(w->cxTableView1->columnWidth(BatchGridModel::colImage), 64);
     EXPECT_EQ(w->dsampleCombo->currentText(), "1024");
-    EXPECT_EQ(TaggerProbe::session().rowAwaitingReply(), -1);
 
     EXPECT_EQ(w->Label7->text(), "80");
     EXPECT_EQ(w->Label12->text(), "200");
@@ -362,7 +361,7 @@ TEST_F(TaggerTest, LettersTypedInACategoryBoxFindTheItemTheyBegin) {
         EXPECT_EQ(c.box->currentIndex(), c.box->findText(c.found));
         w->edtTitle->setFocus();
     }
-    EXPECT_EQ(itemsOf(w->ShutterCategory1), categories::shutterstock());
+    EXPECT_EQ(itemsOf(w->ShutterCategory1), tagging::shutterstockCategories());
     closeTagger();
 }
 
@@ -422,12 +421,12 @@ TEST_F(TaggerTest, OnlyTheExactNoBringsTheKeyMessageAndKeepsTheComponentsKey) {
         TfrmTaggerPro* w = showTagger();
         EXPECT_EQ(dialogs.texts("message"), c.message ? QStringList{kNoKey} : QStringList{});
         EXPECT_TRUE(w->isVisible());  // the window opens either way
-        EXPECT_EQ(w->CloudAI1->geminiKey(), QLatin1String(c.componentKey));
-        EXPECT_EQ(w->CloudAI1->service(), cloudai::Service::Gemini);
-        EXPECT_EQ(w->CloudAI1->geminiModel(), "gemini-3-flash-preview");
-        EXPECT_EQ(w->CloudAI1->connectTimeout(), 180000);
-        EXPECT_EQ(w->CloudAI1->readTimeout(), 180000);
-        w->CloudAI1->setReadTimeout(1000);  // set again at the next showing
+        EXPECT_EQ(TaggerProbe::client().geminiKey(), QLatin1String(c.componentKey));
+        EXPECT_EQ(TaggerProbe::client().service(), cloudai::Service::Gemini);
+        EXPECT_EQ(TaggerProbe::client().geminiModel(), "gemini-3-flash-preview");
+        EXPECT_EQ(TaggerProbe::client().connectTimeout(), 180000);
+        EXPECT_EQ(TaggerProbe::client().readTimeout(), 180000);
+        TaggerProbe::client().setReadTimeout(1000);  // set again at the next showing
         closeTagger();
     }
 }
@@ -458,13 +457,23 @@ TEST_F(TaggerTest, ClosingDeletesOnlyAPreparedUploadFile) {
     ASSERT_TRUE(QFile::exists(upload));
     closeTagger();
     EXPECT_FALSE(QFile::exists(upload));
-    EXPECT_EQ(TaggerProbe::session().uploadFile(), upload);
 
     // Already gone: nothing to say.
     dialogs.clear();
     showTagger();
     closeTagger();
     EXPECT_TRUE(dialogs.texts("error").isEmpty());
+
+    // The path stays the upload's: a picture put into the preview by the preview's own
+    // commands is sent from there, not copied, and is not found.
+    showTagger();
+    w->cxImage1->setPicture(QImage(40, 30, QImage::Format_RGB32));
+    QTest::mouseClick(w->cxButton5, Qt::LeftButton);
+    const QStringList errors = dialogs.texts("error");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Cannot open file \"" + upload)) << errors[0].toStdString();
+    EXPECT_EQ(QDir(tagging::temporaryFolder()).entryList(QDir::Files), QStringList());
+    closeTagger();
 }
 
 TEST_F(TaggerTest, ReopeningKeepsTheGridAndThePromptTextsAndEmptiesTheRest) {
@@ -530,7 +539,7 @@ TEST_F(TaggerTest, TheStatusLineTakesTheRoomTheOtherPanelsLeaveAndShowsItsTextWh
     QLabel* line = bar->panel(0);
     const QString longName =
         "2024-06-14_Lofoten_Reine_fishing_village_at_midnight_sun_panorama_DSC04567-Edit.jpg";
-    for (const QString& text : {tagger::requestFailureText(0), tagger::requestFailureText(503),
+    for (const QString& text : {tagging::requestFailureText(0), tagging::requestFailureText(503),
                                 "Analyzing: " + longName + "...",
                                 QString("Stopping... Waiting for current request to finish.")}) {
         bar->setPanelText(0, text);

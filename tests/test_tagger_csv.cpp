@@ -46,7 +46,7 @@ TEST_F(TaggerCsv, TheGridsRowsGoIntoTheFirstRowsFolderInGridOrder) {
     const QByteArray date = day.toString("yyyy-MM-dd").toLatin1();
 
     EXPECT_EQ(dialogs.texts("information"), QStringList{"All CSVs created successfully!"});
-    EXPECT_EQ(dialogs.lastInformationAt, informationPointAt(w));
+    EXPECT_EQ(dialogs.lastInformationAt, tagging::informationPointAt(w));
     EXPECT_EQ(readOrNone(path("Photos/CSV/AdobeCSV.csv")),
               "\xEF\xBB\xBF"
               "Filename,Title,Keywords,Category,Releases\r\n"

@@ -136,7 +136,7 @@ protected:
 
     static bool idle() {
         const TfrmTaggerPro* w = frmTaggerPro;
-        return w->CloudAI1->pendingRequests() == 0 && w->ProgressBar1->isHidden() &&
+        return !TaggerProbe::session().requestInFlight() && w->ProgressBar1->isHidden() &&
                w->cxButton5->isEnabled();
     }
     static bool requestButtonsEnabled() {
@@ -161,7 +161,6 @@ TEST_F(TaggerCycleTest, OpenImageShowsAndWritesTheSameJpeg) {
     TfrmTaggerPro* w = showTagger();
     w->dsampleCombo->setCurrentIndex(1);  // "1536"
     w->edtTitle->setText("from before");
-    TaggerProbe::session().awaitReplyFor(2);
 
     openImage(picture("lake.png", QSize(2000, 1000)));
     ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -170,11 +169,9 @@ TEST_F(TaggerCycleTest, OpenImageShowsAndWritesTheSameJpeg) {
     EXPECT_TRUE(dialogs.shown[0].request.title.isEmpty());
     EXPECT_FALSE(dialogs.shown[0].request.multiSelect);
 
-    EXPECT_EQ(TaggerProbe::session().rowAwaitingReply(), -1);
     EXPECT_TRUE(w->edtTitle->text().isEmpty());
     EXPECT_EQ(status(), "Ready ...");
     EXPECT_EQ(w->lblFileName->text(), "lake.png");
-    EXPECT_EQ(TaggerProbe::session().uploadFile(), uploadPath());
     const QByteArray first = readAll(uploadPath());
     EXPECT_EQ(first, TaggerProbe::previewData());
     EXPECT_TRUE(image::jpeg::looksLikeJpeg(first));
@@ -195,7 +192,6 @@ TEST_F(TaggerCycleTest, OpenImageShowsAndWritesTheSameJpeg) {
 TEST_F(TaggerCycleTest, ACancelledDialogOrAMissingFileChangesNothing) {
     TfrmTaggerPro* w = showWithImage();
     w->edtTitle->setText("kept");
-    TaggerProbe::session().awaitReplyFor(1);
     const QByteArray shown = TaggerProbe::previewData();
 
     dialogs.openAnswers.push_back({});  // cancelled
@@ -203,7 +199,6 @@ TEST_F(TaggerCycleTest, ACancelledDialogOrAMissingFileChangesNothing) {
     EXPECT_EQ(w->edtTitle->text(), "kept");
     EXPECT_EQ(w->lblFileName->text(), "lake.jpg");
     EXPECT_EQ(TaggerProbe::previewData(), shown);
-    EXPECT_EQ(TaggerProbe::session().rowAwaitingReply(), 1);
 
     // A file gone since it was chosen: the window is cleared, the upload file stays.
     openImage(path("gone.jpg"));
@@ -229,7 +224,6 @@ TEST_F(TaggerCycleTest, APictureThatDoesNotDecodeIsSkippedWithEmptyFields) {
         EXPECT_TRUE(w->cxImage1->picture().isNull());
         EXPECT_TRUE(w->lblFileName->text().isEmpty());
         EXPECT_FALSE(QFile::exists(uploadPath()));
-        EXPECT_EQ(TaggerProbe::session().uploadFile(), uploadPath());
 
         // Nothing to tag.
         dialogs.clear();
@@ -238,6 +232,48 @@ TEST_F(TaggerCycleTest, APictureThatDoesNotDecodeIsSkippedWithEmptyFields) {
         EXPECT_EQ(dialogs.centredOnScreen(), QStringList{kOpenFirst});
         EXPECT_EQ(server.requestCount(), 0);
     }
+
+    // The upload file is still the one to send: a picture put into the preview by the
+    // preview's own commands is sent from there, and is not found.
+    dialogs.clear();
+    w->cxImage1->setPicture(testPicture(QSize(64, 48)));
+    QTest::mouseClick(w->cxButton5, Qt::LeftButton);
+    const QStringList errors = dialogs.texts("error");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Cannot open file \"" + uploadPath()))
+        << errors[0].toStdString();
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+// "Open Image" pressed while a grid row waits for its reply, as the handler runs when called:
+// with a picture chosen the reply belongs to the edit fields; cancelled, it stays the row's.
+TEST_F(TaggerCycleTest, OpenImageTakesARowsReplyForTheEditFieldsUnlessCancelled) {
+    TfrmTaggerPro* w = showTagger();
+    const int row = TaggerProbe::rows().appendRow();
+    TaggerProbe::rows().setImage(row, QPixmap(), picture("gull.jpg"));
+    const auto retag = [w, row] {
+        bool handled = false;
+        w->cxTableView1CellDblClick(row, handled);
+        EXPECT_TRUE(handled);
+    };
+
+    server.queue(Reply::gemini("{\"title\": \"Gull\"}").delayed(300));
+    retag();
+    dialogs.openAnswers.push_back({});  // cancelled
+    w->cxButton4Click();
+    ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
+    EXPECT_EQ(TaggerProbe::rows().texts(row).title, "Gull");
+    EXPECT_EQ(w->edtTitle->text(), "Gull");
+
+    server.queue(Reply::gemini("{\"title\": \"Pier\"}").delayed(300));
+    retag();
+    dialogs.openAnswers.push_back({picture("pier.jpg")});
+    w->cxButton4Click();
+    EXPECT_EQ(w->lblFileName->text(), "pier.jpg");
+    ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
+    EXPECT_EQ(TaggerProbe::rows().texts(row).title, "Gull");
+    EXPECT_EQ(w->edtTitle->text(), "Pier");
+    EXPECT_EQ(server.requestCount(), 2);
 }
 
 TEST_F(TaggerCycleTest, AnUploadFileThatCannotBeDeletedStopsThePreparation) {
@@ -324,7 +360,6 @@ TEST_F(TaggerCycleTest, TheRequestCarriesTheUploadFileAndTheTemperatureAndTheRep
     EXPECT_EQ(status(), "Tagging Complete.");
     EXPECT_EQ(Form1->state().AICounter(), 1);
     EXPECT_EQ(w->lblAICount->text(), "1");
-    EXPECT_EQ(TaggerProbe::session().lastHttpStatusCode(), 200);
     EXPECT_TRUE(requestButtonsEnabled());
 }
 
@@ -344,7 +379,7 @@ TEST_F(TaggerCycleTest, ThePromptIsBuiltFromTheControlsForTheAgency) {
     w->AgenticCombo->setChecked(false);
     w->AdobeCategory->addItem("Nightlife");  // the prompt reads the box's list as it stands
 
-    prompts::PromptSettings expected;
+    tagging::PromptSettings expected;
     expected.keysFrom = 20;
     expected.keysTo = 30;
     expected.conceptNote = "misty\r\nmorning";
@@ -354,7 +389,7 @@ TEST_F(TaggerCycleTest, ThePromptIsBuiltFromTheControlsForTheAgency) {
     expected.deepVision = false;
     expected.titleMax = 70;
     expected.descriptionMax = 150;
-    expected.adobeCategories = categories::adobe() + QStringList{"Nightlife"};
+    expected.adobeCategories = tagging::adobeCategories() + QStringList{"Nightlife"};
     expected.gettyDictionary = "kid->child\r\n";
     expected.gettyBlacklist = "logo";
 
@@ -379,8 +414,8 @@ TEST_F(TaggerCycleTest, ThePromptIsBuiltFromTheControlsForTheAgency) {
         ASSERT_TRUE(tag());
         ASSERT_EQ(server.requestCount(), before + 1);
         EXPECT_EQ(promptOf(server.requests().back()), c.getty
-                                                          ? prompts::BuildGettyPrompt(expected)
-                                                          : prompts::BuildStandardPrompt(expected));
+                                                          ? tagging::BuildGettyPrompt(expected)
+                                                          : tagging::BuildStandardPrompt(expected));
     }
 }
 
@@ -446,7 +481,7 @@ TEST_F(TaggerCycleTest, RepliesFillTheFieldsByTheirMembers) {
         EXPECT_EQ(w->lblAICount->text(), QString::number(counter));
     }
     // A name no item holds was shown, not listed: later prompts offer the agency's own list.
-    EXPECT_EQ(itemsOf(w->AdobeCategory), categories::adobe());
+    EXPECT_EQ(itemsOf(w->AdobeCategory), tagging::adobeCategories());
     const QString prompt = promptOf(server.requests().back());
     EXPECT_TRUE(prompt.contains("Transport, Travel\r\n"));
     EXPECT_FALSE(prompt.contains("Nightlife"));
@@ -503,7 +538,7 @@ TEST_F(TaggerCycleTest, FailedExchangesSayWhyAndAreNotCounted) {
         {"202", Reply::text(202, "{}", "application/json"), 202, "Ready ...", 1},
     };
     TfrmTaggerPro* w = showWithImage();
-    w->CloudAI1->setReadTimeout(500);
+    TaggerProbe::client().setReadTimeout(500);
     int counter = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -511,7 +546,6 @@ TEST_F(TaggerCycleTest, FailedExchangesSayWhyAndAreNotCounted) {
         server.queue(c.reply);
         ASSERT_TRUE(tag());
         EXPECT_EQ(status(), c.text);
-        EXPECT_EQ(TaggerProbe::session().lastHttpStatusCode(), c.status);
         EXPECT_EQ(w->edtTitle->text(), "kept");
         counter += c.counted;
         EXPECT_EQ(Form1->state().AICounter(), counter);
@@ -551,19 +585,16 @@ TEST_F(TaggerCycleTest, APictureNotPreparedInThisRunIsSentAsATemporaryCopy) {
 
     QTest::mouseClick(w->cxButton5, Qt::LeftButton);
     EXPECT_EQ(status(), "Analyzing image...");
-    const QString copy = TaggerProbe::session().temporaryCopy();
-    EXPECT_EQ(QFileInfo(copy).absolutePath(), tagging::temporaryFolder());
-    EXPECT_EQ(QFileInfo(tagging::temporaryFolder()).absolutePath(), temporaryFolder());
-    EXPECT_TRUE(QRegularExpression("^tag_cache_[0-9A-F]{4,5}\\.jpg$")
-                    .match(QFileInfo(copy).fileName())
-                    .hasMatch())
-        << copy.toStdString();
-    EXPECT_TRUE(QFile::exists(copy));
+    // The copy lies beside the upload image, in the user's own folder.
+    const QDir folder(tagging::temporaryFolder());
+    EXPECT_EQ(QFileInfo(folder.path()).absolutePath(), temporaryFolder());
+    const QStringList copies = folder.entryList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^tag_cache_[0-9A-F]{4,5}\\.jpg$").match(copies[0]).hasMatch())
+        << copies[0].toStdString();
     ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
 
-    EXPECT_FALSE(QFile::exists(copy));
-    EXPECT_EQ(TaggerProbe::session().temporaryCopy(),
-              copy);  // the path stays; later requests find no file
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList());
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_EQ(image::decodeJpeg(imageOf(server.requests()[0])).size(), QSize(64, 48));
     EXPECT_EQ(w->edtTitle->text(), "Square");
@@ -571,31 +602,34 @@ TEST_F(TaggerCycleTest, APictureNotPreparedInThisRunIsSentAsATemporaryCopy) {
 
 // ---- the grid row a reply belongs to ----
 
+// A row's reply, through the two roads that ask for one: a batch, and the double-click that
+// tags a row again. The reply fills that row alone (in a batch, not the edit fields), and the
+// row is released: the next reply fills the edit fields only.
 TEST_F(TaggerCycleTest, AReplyForAGridRowFillsThatRowAndReleasesIt) {
     const QString answer =
         "{\"title\": \"Gull\", \"description\": \"A gull\", \"keywords\": [\"gull\", \"sea\"], "
         "\"adobe_category\": \"sport\", \"shutterstock_category_1\": \"Nature\", "
         "\"shutterstock_category_2\": \"Nature\"}";
     using Row = std::array<QString, 6>;  // title, description, keywords, three categories
-    const Row old{"old", "old", "old", "old", "old", "old"};
-    const Fields kept{"kept", "", "", "", "", ""};
+    const Row old{"old", "old", "", "old", "old", "old"};  // without keywords: a batch tags it
+    const Fields cleared{};  // a batch empties the edit fields, and its replies leave them
     const struct {
         const char* what;
-        bool batch;
+        bool batch;  // else a double-click
         int agency;
         bool detect;
         Reply reply;
         Row row;
-        Fields fields;  // the edit fields after the reply
-        const char* status;
+        Fields fields;       // the edit fields after the reply
+        const char* status;  // shown on the way
     } cases[] = {
         {"batch", true, 0, true, Reply::gemini(answer),
-         Row{"Gull", "A gull", "gull, sea", "sport", "Nature", "Nature"}, kept, "Ready ..."},
+         Row{"Gull", "A gull", "gull, sea", "sport", "Nature", "Nature"}, cleared, "Ready ..."},
         {"batch without detection", true, 0, false, Reply::gemini("{\"title\": \"Gull\"}"),
-         Row{"Gull", "", "", "", "", ""}, kept, "Ready ..."},
+         Row{"Gull", "", "", "", "", ""}, cleared, "Ready ..."},
         {"batch in the Getty mode", true, 1, false, Reply::gemini(answer),
-         Row{"Gull", "A gull", "gull, sea", "old", "old", "old"}, kept, "Ready ..."},
-        {"a failed batch request", true, 0, true, Reply::geminiError(500), old, kept,
+         Row{"Gull", "A gull", "gull, sea", "old", "old", "old"}, cleared, "Ready ..."},
+        {"a failed batch request", true, 0, true, Reply::geminiError(500), old, cleared,
          "AI Analysis failed (Error 500). Tag not counted."},
         {"a row tagged on its own", false, 0, true, Reply::gemini(answer),
          Row{"Gull", "A gull", "gull, sea", "sport", "Nature", "Nature"},
@@ -603,7 +637,9 @@ TEST_F(TaggerCycleTest, AReplyForAGridRowFillsThatRowAndReleasesIt) {
     };
     TfrmTaggerPro* w = showWithImage();
     QAbstractItemModel* rows = w->cxTableView1->model();
+    // Rows 0 and 2 have no picture file: a batch passes them by.
     ASSERT_TRUE(rows->insertRows(0, 3));
+    TaggerProbe::rows().setImage(1, QPixmap(), picture("gull.jpg"));
     using Col = BatchGridModel::Column;
     const int textColumns[] = {Col::colTitle,    Col::colDescription, Col::colKeywords,
                                Col::colAdobeCat, Col::colShutter1,    Col::colShutter2};
@@ -613,34 +649,47 @@ TEST_F(TaggerCycleTest, AReplyForAGridRowFillsThatRowAndReleasesIt) {
             texts[i] = rows->data(rows->index(row, textColumns[i])).toString();
         return texts;
     };
+    QStringList statuses;
+    QObject::connect(&TaggerProbe::session(), &TaggingSession::statusText, w,
+                     [&statuses](const QString& text) { statuses << text; });
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const int column : textColumns) rows->setData(rows->index(1, column), "old");
+        for (int i = 0; i < 6; ++i) rows->setData(rows->index(1, textColumns[i]), old[i]);
+        w->AgencyCombo->setCurrentIndex(c.agency);
+        w->CategoryCheck->setChecked(c.detect);
         w->edtTitle->setText("kept");
         w->AdobeCategory->setCurrentIndex(-1);
         w->ShutterCategory1->setCurrentIndex(-1);
         w->ShutterCategory2->setCurrentIndex(-1);
-        w->AgencyCombo->setCurrentIndex(c.agency);
-        w->CategoryCheck->setChecked(c.detect);
-        TaggerProbe::session().setBatchProcessing(c.batch);
-        TaggerProbe::session().setBatchProgress("Processing 2 of 3...");
-        TaggerProbe::session().awaitReplyFor(1);
+        statuses.clear();
         server.queue(Reply(c.reply).delayed(200));
 
-        QTest::mouseClick(w->cxButton5, Qt::LeftButton);
-        EXPECT_EQ(status(), c.batch ? "Processing 2 of 3..." : "Analyzing: lake.jpg...");
-        EXPECT_EQ(w->btnBatchTagging->isEnabled(), c.batch);  // a batch's "Cancel"
+        if (c.batch) {
+            // The click returns once the batch is over.
+            QTest::mouseClick(w->btnBatchTagging, Qt::LeftButton);
+            EXPECT_TRUE(statuses.contains("Processing 2 of 3..."));
+        } else {
+            bool handled = false;
+            w->cxTableView1CellDblClick(1, handled);
+        }
         ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
 
         EXPECT_EQ(rowAt(1), c.row);
         EXPECT_EQ(rowAt(0), Row{});
         EXPECT_EQ(rowAt(2), Row{});
         EXPECT_EQ(shownFields(w), c.fields);
-        EXPECT_EQ(TaggerProbe::session().rowAwaitingReply(), -1);
-        EXPECT_EQ(status(), c.status);
+        EXPECT_TRUE(statuses.contains(c.status)) << statuses.join(" | ").toStdString();
+        if (c.batch) {
+            EXPECT_EQ(status(), "Ready...");
+        }
+
+        // Released: "AI Tagging" for the row's picture now fills the edit fields only.
+        server.queue(Reply::gemini("{\"title\": \"Loose\"}"));
+        ASSERT_TRUE(tag());
+        EXPECT_EQ(w->edtTitle->text(), "Loose");
+        EXPECT_EQ(rowAt(1), c.row);
     }
-    TaggerProbe::session().setBatchProcessing(false);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(TaggerRules, KeywordRangeKeepsTheLowerBoundTwoBelowTheUpper) {
         {8, 10, 8, 8},
     };
     for (const auto& c : cases) {
-        const tagger::KeywordRange r = tagger::keywordRange(c.from, c.to);
+        const tagging::KeywordRange r = tagging::keywordRange(c.from, c.to);
         EXPECT_EQ(r.from, c.expectedFrom) << c.from << " -> " << c.to;
         EXPECT_EQ(r.fromMaximum, c.expectedMaximum) << c.from << " -> " << c.to;
     }
@@ -45,14 +45,14 @@ TEST(TaggerRules, ShutterstockBoxesNeverShowTheSameCategoryOutsideABatch) {
         {"Nature", "Nature", true, false},  // a batch run suspends the rule
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tagger::shutterstockClash(c.changed, c.other, c.batch), c.emptied)
+        EXPECT_EQ(tagging::shutterstockClash(c.changed, c.other, c.batch), c.emptied)
             << c.changed << " / " << c.other << (c.batch ? " in a batch" : "");
 }
 
 TEST(TaggerRules, OnlyTheExactNoMeansThereIsNoKey) {
-    EXPECT_EQ(tagger::geminiKeyToHandOver("No"), std::nullopt);
+    EXPECT_EQ(tagging::geminiKeyToHandOver("No"), std::nullopt);
     for (const char* key : {"no", "NO", "", " No", "AIza-key"})
-        EXPECT_EQ(tagger::geminiKeyToHandOver(key), std::optional<QString>(key)) << key;
+        EXPECT_EQ(tagging::geminiKeyToHandOver(key), std::optional<QString>(key)) << key;
 }
 
 class TaggerSettingsFile : public ::testing::Test {
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(TaggerSettingsFile, MissingFileGivesTheDefaultsWithoutBounds) {
     const ini::IniFile file(dir.filePath("SpellIni.ini"));
-    const tagger::Settings s = tagger::Settings::load(file);
+    const tagging::Settings s = tagging::Settings::load(file);
     EXPECT_FALSE(s.bounds.has_value());
     EXPECT_EQ(s.agencyIndex, 0);
     EXPECT_TRUE(s.agenticChecked);
@@ -82,10 +82,10 @@ TEST_F(TaggerSettingsFile, MissingFileGivesTheDefaultsWithoutBounds) {
 TEST_F(TaggerSettingsFile, BoundsAreReadOnlyWithAStoredWidth) {
     {
         const ini::IniFile file(write("[frmAITagger]\r\nHeight=900\r\nLeft=5\r\nTop=6\r\n"));
-        EXPECT_FALSE(tagger::Settings::load(file).bounds.has_value());
+        EXPECT_FALSE(tagging::Settings::load(file).bounds.has_value());
     }
     const ini::IniFile file(write("[frmAITagger]\r\nWidth=1200\r\nHeight=x\r\n"));
-    const tagger::Settings s = tagger::Settings::load(file);
+    const tagging::Settings s = tagging::Settings::load(file);
     ASSERT_TRUE(s.bounds.has_value());
     EXPECT_EQ(s.bounds->width, 1200);
     EXPECT_EQ(s.bounds->height, std::nullopt);  // the window keeps its own
@@ -98,7 +98,7 @@ TEST_F(TaggerSettingsFile, UnreadableValuesGiveTheirDefaultsAndSwitchesAreIntege
         write("[AISettings]\r\nAgencyIndex=one\r\nAgenticChecked=2\r\nTemperature=nan\r\n"
               "PeopleCheck=True\r\nCategoryCheck=0\r\nKeysFrom=\r\nKeysTo=45\r\n"
               "ImageColumnWidth=$50\r\n"));
-    const tagger::Settings s = tagger::Settings::load(file);
+    const tagging::Settings s = tagging::Settings::load(file);
     EXPECT_EQ(s.agencyIndex, 0);
     EXPECT_TRUE(s.agenticChecked);  // any integer but 0
     EXPECT_DOUBLE_EQ(s.temperature, 0.77);
@@ -111,7 +111,7 @@ TEST_F(TaggerSettingsFile, UnreadableValuesGiveTheirDefaultsAndSwitchesAreIntege
 
 TEST_F(TaggerSettingsFile, SaveWritesTwelveKeysInOrderBesideTheMainWindowsKeys) {
     const QString path = write("[AISettings]\r\nCounter=7\r\nGeminiKey=abc\r\n");
-    tagger::Settings s;
+    tagging::Settings s;
     s.bounds = settingsfile::WindowBounds{1100, 870, -4, 20};
     s.agencyIndex = -1;
     s.agenticChecked = false;
@@ -131,7 +131,7 @@ TEST_F(TaggerSettingsFile, SaveWritesTwelveKeysInOrderBesideTheMainWindowsKeys) 
               "KeysFrom=28\r\nKeysTo=30\r\nImageColumnWidth=96\r\n"
               "[frmAITagger]\r\nWidth=1100\r\nHeight=870\r\nLeft=-4\r\nTop=20\r\n");
 
-    const tagger::Settings back = tagger::Settings::load(ini::IniFile(path));
+    const tagging::Settings back = tagging::Settings::load(ini::IniFile(path));
     ASSERT_TRUE(back.bounds.has_value());
     EXPECT_EQ(back.bounds->width, 1100);
     EXPECT_EQ(back.bounds->height, 870);

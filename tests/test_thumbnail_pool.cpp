@@ -47,7 +47,7 @@ QImage picture(int width, int height, int shade) {
 ThumbnailPool::Result expectedFor(const QString& file) {
     ThumbnailPool::Result r;
     try {
-        r.thumbnail = tagging::loadThumbnailBitmap(file, 128);
+        r.thumbnail = tagging::LoadThumbnailBitmap(file, 128);
     } catch (const std::exception& e) {
         r.failed = true;
         r.error = QString::fromStdString(e.what());
@@ -80,7 +80,7 @@ void expectSame(const std::vector<ThumbnailPool::Result>& taken, const QStringLi
 }
 
 QImage thumbnailOf128(const QString& file) {
-    return tagging::loadThumbnailBitmap(file, 128);
+    return tagging::LoadThumbnailBitmap(file, 128);
 }
 
 // Workers that are all waiting for the caller, or all gone.
@@ -254,7 +254,7 @@ public:
             if (name.startsWith("deep") && image::decodeBudget() < image::kDecodeBudget)
                 throw image::OverBudget("over a worker's share");
             if (!name.startsWith("slow") && !name.startsWith("deep"))
-                return tagging::loadThumbnailBitmap(file, 128);
+                return tagging::LoadThumbnailBitmap(file, 128);
             ++held;
             // The longest a stand-in holds on: reached only when a test fails.
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -13,7 +13,7 @@
 #include "tests/support/qt_print.h"
 #include "tests/support/thrown.h"
 
-using wordlists::Correction;
+using tagging::Correction;
 
 namespace {
 
@@ -26,12 +26,12 @@ protected:
     // What each reader of a list says of the file at list: loading it as either list, merging
     // it into "list.txt", and merging "list.txt" into it.
     QStringList errorsReading(const QString& list) const {
-        return {thrownMessage([&] { wordlists::loadDictionary(list); }),
-                thrownMessage([&] { wordlists::loadBlacklist(list); }), thrownMessage([&] {
-                    wordlists::mergeImport(wordlists::ListKind::Blacklist, path("list.txt"), list);
+        return {thrownMessage([&] { tagging::loadDictionary(list); }),
+                thrownMessage([&] { tagging::loadBlacklist(list); }), thrownMessage([&] {
+                    tagging::mergeImport(tagging::ListKind::Blacklist, path("list.txt"), list);
                 }),
                 thrownMessage([&] {
-                    wordlists::mergeImport(wordlists::ListKind::Dictionary, list, path("list.txt"));
+                    tagging::mergeImport(tagging::ListKind::Dictionary, list, path("list.txt"));
                 })};
     }
 };
@@ -68,46 +68,46 @@ TEST_F(WordLists, DictionaryLinesLoadAndSaveByTheirRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile("GettyDict.txt", c.file);
-        const QList<Correction> rows = wordlists::loadDictionary(path("GettyDict.txt"));
+        const QList<Correction> rows = tagging::loadDictionary(path("GettyDict.txt"));
         EXPECT_EQ(rows, c.rows);
-        wordlists::saveDictionary(path("GettyDict.txt"), rows);
+        tagging::saveDictionary(path("GettyDict.txt"), rows);
         EXPECT_EQ(readFile("GettyDict.txt"), c.saved);
     }
 }
 
 TEST_F(WordLists, BannedWordsLoadTrimmedAndSaveSorted) {
     writeFile("GettyBlackList.txt", "  zebra \r\n\r\n\t\r\nCute\ngroup of people\r\napple");
-    const QStringList rows = wordlists::loadBlacklist(path("GettyBlackList.txt"));
+    const QStringList rows = tagging::loadBlacklist(path("GettyBlackList.txt"));
     EXPECT_EQ(rows, (QStringList{"zebra", "Cute", "group of people", "apple"}));
-    wordlists::saveBlacklist(path("GettyBlackList.txt"), rows + QStringList{"  ", " mouse "});
+    tagging::saveBlacklist(path("GettyBlackList.txt"), rows + QStringList{"  ", " mouse "});
     EXPECT_EQ(readFile("GettyBlackList.txt"),
               "apple\r\nCute\r\ngroup of people\r\nmouse\r\nzebra\r\n");
-    EXPECT_TRUE(wordlists::loadBlacklist(path("missing.txt")).isEmpty());
+    EXPECT_TRUE(tagging::loadBlacklist(path("missing.txt")).isEmpty());
 }
 
 TEST(WordListRules, DuplicatesAndKnownWords) {
     const QList<Correction> dictionary = {{"KID", "Child"}, {"cat", "feline"}, {"É", "x"}};
-    EXPECT_TRUE(wordlists::isDuplicateCorrection(dictionary, {"kid", "child"}));
-    EXPECT_FALSE(wordlists::isDuplicateCorrection(dictionary, {"kid", "youngster"}));
+    EXPECT_TRUE(tagging::isDuplicateCorrection(dictionary, {"kid", "child"}));
+    EXPECT_FALSE(tagging::isDuplicateCorrection(dictionary, {"kid", "youngster"}));
     // Only A to Z count as equal letters of two cases in a correction.
-    EXPECT_FALSE(wordlists::isDuplicateCorrection(dictionary, {"é", "x"}));
+    EXPECT_FALSE(tagging::isDuplicateCorrection(dictionary, {"é", "x"}));
 
-    EXPECT_TRUE(wordlists::isKnownWord({}, {"CAT"}, "cat"));
-    EXPECT_TRUE(wordlists::isKnownWord(dictionary, {}, "Cat"));
-    EXPECT_FALSE(wordlists::isKnownWord(dictionary, {"cats"}, "ca"));
-    EXPECT_FALSE(wordlists::isKnownWord({{"cats", ""}}, {"cats"}, "cat"));
+    EXPECT_TRUE(tagging::isKnownWord({}, {"CAT"}, "cat"));
+    EXPECT_TRUE(tagging::isKnownWord(dictionary, {}, "Cat"));
+    EXPECT_FALSE(tagging::isKnownWord(dictionary, {"cats"}, "ca"));
+    EXPECT_FALSE(tagging::isKnownWord({{"cats", ""}}, {"cats"}, "cat"));
 }
 
 TEST_F(WordLists, MergesAppendNewLinesAfterTheOldOnesAndCountThem) {
     struct Case {
         const char* name;
-        wordlists::ListKind kind;
+        tagging::ListKind kind;
         QByteArray list;  // empty: no list file
         QByteArray import;
         int added;
         QByteArray result;
     };
-    using wordlists::ListKind;
+    using tagging::ListKind;
     const std::vector<Case> cases = {
         {"nothing new for a list holding the word", ListKind::Blacklist, "CUTE\r\n",
          " Cute \r\ncute\r\n\r\n", 0, "CUTE\r\n"},
@@ -142,7 +142,7 @@ TEST_F(WordLists, MergesAppendNewLinesAfterTheOldOnesAndCountThem) {
         QFile::remove(path("list.bak"));
         if (!c.list.isEmpty()) writeFile("list.txt", c.list);
         writeFile("import.txt", c.import);
-        EXPECT_EQ(wordlists::mergeImport(c.kind, path("list.txt"), path("import.txt")), c.added);
+        EXPECT_EQ(tagging::mergeImport(c.kind, path("list.txt"), path("import.txt")), c.added);
         EXPECT_EQ(readFile("list.txt"), c.result);
         EXPECT_EQ(readFile("list.bak"), c.list.isEmpty() ? QByteArray("<none>") : c.list);
     }
@@ -170,9 +170,8 @@ TEST(WordListRules, TextsEqualWithoutCaseShareTheirFoldedKey) {
     });
     int mismatches = 0;
     for (qsizetype i = 1; i < texts.size(); ++i)
-        if (wordlists::sameText(texts[i - 1], texts[i]) &&
-            wordlists::foldedKey(texts[i - 1]) != wordlists::foldedKey(texts[i]) &&
-            ++mismatches <= 10)
+        if (tagging::sameText(texts[i - 1], texts[i]) &&
+            tagging::foldedKey(texts[i - 1]) != tagging::foldedKey(texts[i]) && ++mismatches <= 10)
             ADD_FAILURE() << "U+"
                           << QString::number(texts[i - 1].toUcs4().value(0), 16).toStdString()
                           << " and U+"
@@ -187,18 +186,18 @@ TEST(WordListRules, TextsEqualWithoutCaseShareTheirFoldedKey) {
         {QStringLiteral("\U00010400x"), QStringLiteral("\U00010428X")},
     };
     for (const auto& [a, b] : lines) {
-        EXPECT_TRUE(wordlists::sameText(a, b)) << a.toStdString();
-        EXPECT_EQ(wordlists::foldedKey(a), wordlists::foldedKey(b)) << a.toStdString();
+        EXPECT_TRUE(tagging::sameText(a, b)) << a.toStdString();
+        EXPECT_EQ(tagging::foldedKey(a), tagging::foldedKey(b)) << a.toStdString();
     }
-    EXPECT_NE(wordlists::foldedKey(QStringLiteral("straße")), wordlists::foldedKey("strasse"));
+    EXPECT_NE(tagging::foldedKey(QStringLiteral("straße")), tagging::foldedKey("strasse"));
 }
 
 TEST_F(WordLists, AFailedMergeLeavesTheListAsItWas) {
     writeFile("list.txt", "cute\r\n");
     // The chosen file cannot be read: the backup is made, the list stays.
-    EXPECT_THROW(wordlists::mergeImport(wordlists::ListKind::Blacklist, path("list.txt"),
-                                        path("missing.txt")),
-                 errors::Error);
+    EXPECT_THROW(
+        tagging::mergeImport(tagging::ListKind::Blacklist, path("list.txt"), path("missing.txt")),
+        errors::Error);
     EXPECT_EQ(readFile("list.txt"), "cute\r\n");
     EXPECT_EQ(readFile("list.bak"), "cute\r\n");
 
@@ -207,8 +206,7 @@ TEST_F(WordLists, AFailedMergeLeavesTheListAsItWas) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("list.bak"));
     writeFile("import.txt", "new\r\n");
     try {
-        wordlists::mergeImport(wordlists::ListKind::Blacklist, path("list.txt"),
-                               path("import.txt"));
+        tagging::mergeImport(tagging::ListKind::Blacklist, path("list.txt"), path("import.txt"));
         ADD_FAILURE() << "no error";
     } catch (const errors::Error& e) {
         EXPECT_TRUE(e.message().contains("list.bak")) << e.message().toStdString();
@@ -234,7 +232,7 @@ TEST_F(WordLists, FilesOverTheLimitAreRefusedAndTheListsStayAsTheyWere) {
     const QString tooLarge = "File too large (16.1 MB; the limit is 16 MB)";
     writeFile("list.txt", "cute\r\n");
     writeFile("GettyDict.txt", "kid->child\r\n");
-    growTo(path("GettyDict.txt"), wordlists::kMaxListSize + 1);
+    growTo(path("GettyDict.txt"), tagging::kMaxListSize + 1);
     const QString big = path("GettyDict.txt");
     const QByteArray bigBytes = readFile("GettyDict.txt");
     EXPECT_EQ(errorsReading(big), QStringList(4, "Cannot read file \"" + big + "\". " + tooLarge));
@@ -249,19 +247,19 @@ TEST_F(WordLists, FilesOverTheLimitAreRefusedAndTheListsStayAsTheyWere) {
     for (char c = 'i'; c < 'q'; ++c) import += c + line + "\r\n";
     writeFile("list.txt", list);
     writeFile("import.txt", import);
-    growTo(path("import.txt"), wordlists::kMaxListSize);
-    EXPECT_EQ(wordlists::loadBlacklist(path("import.txt")).size(), 8);
+    growTo(path("import.txt"), tagging::kMaxListSize);
+    EXPECT_EQ(tagging::loadBlacklist(path("import.txt")).size(), 8);
     EXPECT_EQ(thrownMessage([&] {
-                  wordlists::mergeImport(wordlists::ListKind::Blacklist, path("list.txt"),
-                                         path("import.txt"));
+                  tagging::mergeImport(tagging::ListKind::Blacklist, path("list.txt"),
+                                       path("import.txt"));
               }),
               "Unable to write to " + path("list.txt") + ": " + tooLarge);
     EXPECT_EQ(readFile("list.txt"), list);
 }
 
 TEST(WordListRules, BackupNamesAndLineSplitting) {
-    EXPECT_EQ(wordlists::backupFileOf("/p/GettyDict.txt"), "/p/GettyDict.bak");
-    EXPECT_EQ(wordlists::backupFileOf("/p/GettyBlackList.txt"), "/p/GettyBlackList.bak");
+    EXPECT_EQ(tagging::backupFileOf("/p/GettyDict.txt"), "/p/GettyDict.bak");
+    EXPECT_EQ(tagging::backupFileOf("/p/GettyBlackList.txt"), "/p/GettyBlackList.bak");
     EXPECT_EQ(text::splitLines("a\r\nb\rc\nd"), (QStringList{"a", "b", "c", "d"}));
     EXPECT_EQ(text::splitLines("a\r\n\r\n"), (QStringList{"a", ""}));
     EXPECT_EQ(text::splitLines("\n"), QStringList{""});

@@ -1,5 +1,6 @@
 #include "platform/errors/application.h"
 
+#include "platform/dialogs/dialogs.h"
 #include "platform/errors/guard.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -7,6 +8,11 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // be added to every window's title ("Settings — Pixolet"), and each window shows exactly
     // its own caption.
     setApplicationName(QStringLiteral("Pixolet"));
+    errors::setReporter([](const QString& message) { dialogs::get().error(message); });
+}
+
+TApplication::~TApplication() {
+    errors::setReporter({});
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

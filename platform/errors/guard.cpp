@@ -1,17 +1,37 @@
 #include "platform/errors/guard.h"
 
-#include "platform/dialogs/dialogs.h"
+#include <QtGlobal>
 
 namespace errors {
+namespace {
+
+const QString kUnexpected = QStringLiteral("An unexpected error occurred.");
+
+Reporter& reporter() {
+    static Reporter installed;
+    return installed;
+}
+
+void report(const QString& message) {
+    if (const Reporter& shown = reporter())
+        shown(message);
+    else
+        qCritical("%s", qUtf8Printable(message));
+}
+
+}  // namespace
+
+void setReporter(Reporter reporter) {
+    errors::reporter() = std::move(reporter);
+}
 
 void showException(const std::exception& e) {
-    QString message = QString::fromStdString(e.what());
-    if (message.isEmpty()) message = QStringLiteral("An unexpected error occurred.");
-    dialogs::get().error(message);
+    const QString message = QString::fromStdString(e.what());
+    report(message.isEmpty() ? kUnexpected : message);
 }
 
 void showUnknownException() {
-    dialogs::get().error(QStringLiteral("An unexpected error occurred."));
+    report(kUnexpected);
 }
 
 bool guard(const std::function<void()>& fn) {

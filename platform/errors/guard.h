@@ -1,17 +1,25 @@
 #pragma once
 
+#include <QString>
 #include <exception>
 #include <functional>
 #include <utility>
 
 #include "platform/errors/errors.h"
 
-// The one guard every handler of the windows runs under: an error that escapes a handler is
-// shown by the application's default exception handler, and the program goes on.
+// The one guard every handler runs under, in the windows and in the core alike: an error that
+// escapes a handler is shown by the application's default exception handler, and the program
+// goes on.
 namespace errors {
 
-// The application's default exception handler: shows the error's message in a
-// message box and lets the program go on.
+// How the default exception handler shows an error's message. The application object
+// installs the message box (TApplication); until one is installed, and after it is gone, the
+// message goes to the log.
+using Reporter = std::function<void(const QString& message)>;
+void setReporter(Reporter reporter);
+
+// The application's default exception handler: shows the error's message through the
+// reporter and lets the program go on.
 void showException(const std::exception& e);
 void showUnknownException();
 

@@ -8,16 +8,19 @@
 #include "tagging/batch_grid_model.h"
 #include "tagging/frmtaggerpro.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/session_probe.h"
 
-// What tests read of the tagger window and its session.
+// What tests reach of the tagger window and its session.
 class TaggerProbe {
 public:
-    static TaggingSession& session() { return frmTaggerPro->session(); }
+    static TaggingSession& session() { return *frmTaggerPro->m_session; }
+    // The session's cloud-AI client.
+    static cloudai::CloudAI& client() { return TaggingSessionProbe::client(session()); }
     // The bytes the preview's picture is written as.
-    static QByteArray previewData() { return frmTaggerPro->PreviewPictureData(); }
-    static BatchGridModel& rows() { return frmTaggerPro->session().rows(); }
+    static QByteArray previewData() { return frmTaggerPro->previewPicture(); }
+    static BatchGridModel& rows() { return session().rows(); }
     // The prompt that "AI Tagging" would send now.
-    static QString prompt() { return frmTaggerPro->BuildPrompt(); }
+    static QString prompt() { return frmTaggerPro->prompt(); }
 };
 
 // The program started on its Create card, with the temporary folder in the test's own
