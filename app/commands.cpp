@@ -24,7 +24,7 @@ QString glyph(const char* name) {
 
 }  // namespace
 
-void TForm1::BuildCommands() {
+void TForm1::buildCommands() {
     TdxRibbon* ribbon = dxRibbon1;
 
     TdxRibbonTab* tagging = ribbon->addTab(QStringLiteral("Tagging"));
@@ -104,8 +104,8 @@ void TForm1::BuildCommands() {
             errors::guarded(this, &TForm1::ExitBtnClick));
 }
 
-bool TForm1::RefuseInEditMode() {
-    if (!Mode->editing()) return false;
+bool TForm1::refuseInEditMode() {
+    if (!m_mode->editing()) return false;
     dialogs::get().message(
         QStringLiteral(
             "You are in EDIT mode.\rPlease update database or click Cancel button before "
@@ -119,33 +119,33 @@ void TForm1::dxBarLargeButton1Click() {
 }
 
 void TForm1::dxBarLargeButton2Click() {
-    if (CardPanel1->currentWidget() == CreateCard && !Mode->editing())
+    if (CardPanel1->currentWidget() == CreateCard && !m_mode->editing())
         showSearchCard();
     else
-        RefuseInEditMode();
+        refuseInEditMode();
 }
 
 void TForm1::dxBarLargeButtonAIClick() {
-    FOtherWindows.showTagger();
+    m_otherWindows.showTagger();
 }
 
 void TForm1::dxBarLargeButton8Click() {
-    if (RefuseInEditMode()) return;
-    FOtherWindows.showSettings();
+    if (refuseInEditMode()) return;
+    m_otherWindows.showSettings();
 }
 
 void TForm1::dxBarLargeButton9Click() {
-    if (RefuseInEditMode()) return;
-    FOtherWindows.showBackup();
+    if (refuseInEditMode()) return;
+    m_otherWindows.showBackup();
 }
 
 void TForm1::dxBarLargeButton12Click() {
-    if (RefuseInEditMode()) return;
-    FOtherWindows.showGroups();
+    if (refuseInEditMode()) return;
+    m_otherWindows.showGroups();
 }
 
 void TForm1::dxBarLargeButton4Click() {
-    FOtherWindows.showAbout();
+    m_otherWindows.showAbout();
 }
 
 void TForm1::dxBarLargeButton5Click() {

@@ -29,15 +29,15 @@ dialogs::FileRequest databaseDialog(const QString& title, const QString& folder)
 
 }  // namespace
 
-QString TForm1::DatabaseFolder() const {
+QString TForm1::databaseFolder() const {
     return AppPath + QStringLiteral("DB");
 }
 
 void TForm1::NewButtonClick() {
-    if (RefuseInEditMode()) return;
-    QDir().mkpath(DatabaseFolder());
+    if (refuseInEditMode()) return;
+    QDir().mkpath(databaseFolder());
     const auto chosen = dialogs::get().saveFile(
-        databaseDialog(QStringLiteral("Create new database"), DatabaseFolder()));
+        databaseDialog(QStringLiteral("Create new database"), databaseFolder()));
     RecordStore& store = DM->records();
     const auto closing = errors::finally([&] {
         // Without any database (a first start whose New was cancelled) there is nothing
@@ -59,9 +59,9 @@ void TForm1::NewButtonClick() {
 }
 
 void TForm1::dxBarButton2Click() {
-    if (RefuseInEditMode()) return;
+    if (refuseInEditMode()) return;
     const auto chosen =
-        dialogs::get().openFile(databaseDialog(QStringLiteral("Open database"), DatabaseFolder()));
+        dialogs::get().openFile(databaseDialog(QStringLiteral("Open database"), databaseFolder()));
     if (chosen) openDatabase(QFileInfo(*chosen).absoluteFilePath());
     removePlaceholder();
 }
@@ -88,9 +88,9 @@ void TForm1::removePlaceholder() {
 }
 
 void TForm1::dxBarButton3Click() {
-    if (RefuseInEditMode()) return;
+    if (refuseInEditMode()) return;
     const auto chosen =
-        dialogs::get().saveFile(databaseDialog(QStringLiteral("Save database"), DatabaseFolder()));
+        dialogs::get().saveFile(databaseDialog(QStringLiteral("Save database"), databaseFolder()));
     if (!chosen) return;
     RecordStore& store = DM->records();
     const QString statement = store.statement();
@@ -113,7 +113,7 @@ void TForm1::dxBarButton3Click() {
 }
 
 void TForm1::dxBarLargeButton10Click() {
-    if (RefuseInEditMode()) return;
+    if (refuseInEditMode()) return;
     RecordStore& store = DM->records();
     if (!store.hasCurrentRecord()) {
         RecordID = -1;

@@ -23,18 +23,18 @@ TForm1* Form1 = nullptr;
 
 TForm1::TForm1(MainState& state, QWidget* parent) : QMainWindow(parent), m_state(state) {
     setObjectName(QStringLiteral("Form1"));
-    Mode = new EditModeState(this);
-    BuildFrame();
-    BuildCommands();
-    connect(Mode, &EditModeState::changed, this, errors::guarded(this, &TForm1::ShowEditMode));
-    connect(FOuterBounds, &OuterBounds::frameChanged, this,
-            errors::guarded(this, &TForm1::FrameKnownAfterStop));
+    m_mode = new EditModeState(this);
+    buildFrame();
+    buildCommands();
+    connect(m_mode, &EditModeState::changed, this, errors::guarded(this, &TForm1::showEditMode));
+    connect(m_outerBounds, &OuterBounds::frameChanged, this,
+            errors::guarded(this, &TForm1::frameKnownAfterStop));
     errors::guard([this] { FormCreate(); });
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::BuildFrame() {
+void TForm1::buildFrame() {
     setWindowTitle(QStringLiteral("Pixolet"));
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("Form1Client"));
@@ -66,7 +66,7 @@ void TForm1::BuildFrame() {
     StatusBar1->setFixedHeight(20);
     StatusBar1->addPanel(250, Qt::AlignLeft, QStringLiteral("Ready ..."));
     StatusBar1->addPanel(50, Qt::AlignHCenter, QStringLiteral("Mode:"), 50);
-    StatusBar1->addPanel(60, Qt::AlignHCenter, editModeText(Mode->mode()));
+    StatusBar1->addPanel(60, Qt::AlignHCenter, editModeText(m_mode->mode()));
     StatusBar1->addPanel(100, Qt::AlignRight, QStringLiteral("Database:"), 80);
     StatusBar1->addPanel(150, Qt::AlignLeft, QString(), 150);
     StatusBar1->addPanel(60, Qt::AlignHCenter, QStringLiteral("Records:"), 60);
@@ -75,26 +75,26 @@ void TForm1::BuildFrame() {
 
     dxSpellChecker1 = new TSpellChecker(this);
     dxSpellChecker1->setObjectName(QStringLiteral("dxSpellChecker1"));
-    BindSpellChecker();
+    bindSpellChecker();
 
     // Client area 1051 x 725 at design; the ribbon, cards and status bar fill it. The
     // designed place, left 0 and top 0, is the frame's.
-    FOuterBounds = new OuterBounds(this);
+    m_outerBounds = new OuterBounds(this);
     resize(1051, 725);
-    FOuterBounds->setOuterMinimumSize(QSize(1067, 764));
-    FOuterBounds->moveOuter(QPoint(0, 0));
+    m_outerBounds->setOuterMinimumSize(QSize(1067, 764));
+    m_outerBounds->moveOuter(QPoint(0, 0));
 }
 
-void TForm1::BindDataSource() {
-    SearchCard->BindDataSource(DM->FDQuery1);
-    connect(DM, &TDM::recordCountChanged, this, errors::guarded(this, &TForm1::ShowRecordCount));
+void TForm1::bindDataSource() {
+    SearchCard->bindDataSource(DM->FDQuery1);
+    connect(DM, &TDM::recordCountChanged, this, errors::guarded(this, &TForm1::showRecordCount));
 }
 
-void TForm1::ShowEditMode(EditMode mode) {
+void TForm1::showEditMode(EditMode mode) {
     StatusBar1->setPanelText(2, editModeText(mode));
 }
 
-void TForm1::ShowRecordCount(int count) {
+void TForm1::showRecordCount(int count) {
     StatusBar1->setPanelText(6, QString::number(count));
 }
 
@@ -115,7 +115,7 @@ void TForm1::refillGroupList() {
 }
 
 void TForm1::editRecord(const Record& record) {
-    CreateCard->LoadRecord(record);
+    CreateCard->loadRecord(record);
     showCreateCard();
 }
 
@@ -160,5 +160,5 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 QRect TForm1::outerGeometry() const {
-    return FOuterBounds->outerGeometry();
+    return m_outerBounds->outerGeometry();
 }

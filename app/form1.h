@@ -47,10 +47,10 @@ public:
         std::function<void()> showGroups;
         std::function<void()> showAbout;
     };
-    void setOtherWindows(OtherWindows windows) { FOtherWindows = std::move(windows); }
+    void setOtherWindows(OtherWindows windows) { m_otherWindows = std::move(windows); }
     // A field of another window that the Create card's "Title" switch governs as it governs
     // the title field (the tagger's title); it may be destroyed before this window.
-    void governByTitleSwitch(QWidget* field) { FTitleSwitchField = field; }
+    void governByTitleSwitch(QWidget* field) { m_titleSwitchField = field; }
 
     // The program folder, with a trailing separator.
     QString AppPath;
@@ -62,8 +62,6 @@ public:
     TSearchCard* SearchCard = nullptr;
     TStatusBar* StatusBar1 = nullptr;
     TSpellChecker* dxSpellChecker1 = nullptr;
-    // BROWSE or EDIT; status panel 2 and the save button's caption show it.
-    EditModeState* Mode = nullptr;
 
     // Controls of the Create card, by the main window's names for them.
     TcxRichEdit* cxRichEdit2 = nullptr;  // the batch summary
@@ -123,25 +121,25 @@ public:
     void dxSpellChecker1CheckAsYouTypeStart(TSpellChecker* Sender, QWidget* AControl, bool& AAllow);
 
     // In EDIT mode: shows why and returns true, so the command does nothing else.
-    bool RefuseInEditMode();
+    bool refuseInEditMode();
 
     // Opens Help/<TopicFolder>/index.html of the program folder in the default browser.
     void ShowHTMLHelp(const QString& TopicFolder) override;
 
     // The folder "DB" of the program folder.
-    QString DatabaseFolder() const;
+    QString databaseFolder() const;
 
     // Binds the Search card to the data module's main query and the record count to the
     // status bar; the data module is made after this window.
-    void BindDataSource();
+    void bindDataSource();
 
     // The window's outer bounds, frame included (what the settings file stores).
-    OuterBounds* FOuterBounds = nullptr;
+    OuterBounds* m_outerBounds = nullptr;
     QRect outerGeometry() const;
 
     // What the cards ask of the window.
     MainState& state() override { return m_state; }
-    EditModeState& editMode() override { return *Mode; }
+    EditModeState& editMode() override { return *m_mode; }
     void showCreateCard() override;
     void showSearchCard() override;
     void showStatus(const QString& text) override;
@@ -171,33 +169,35 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildFrame();
-    void BuildCommands();
-    void BindSpellChecker();
+    void buildFrame();
+    void buildCommands();
+    void bindSpellChecker();
     // A field switch turned off removes its fields' marks at once.
-    void SpellFieldSwitchChange(TcxCheckBox* Switch);
-    void ShowEditMode(EditMode mode);
-    void ShowRecordCount(int count);
+    void spellFieldSwitchChange(TcxCheckBox* Switch);
+    void showEditMode(EditMode mode);
+    void showRecordCount(int count);
 
     // Steps of the start-up and close sequences.
-    void OpenStartDatabase(const QString& path);
-    void ApplyBounds(const settingsfile::WindowBounds& bounds);
+    void openStartDatabase(const QString& path);
+    void applyBounds(const settingsfile::WindowBounds& bounds);
     // The values of the main window's keys as the window holds them now.
-    settings::MainWindow CurrentSettings() const;
+    settings::MainWindow currentSettings() const;
     // The window's frame became known after a start that stopped early: its bounds then are
     // the ones it stopped with.
-    void FrameKnownAfterStop();
+    void frameKnownAfterStop();
 
     // The group of keys the start-up applies now; after a start that stopped early, the
     // first one it did not apply and what the window held then.
-    settings::KeyGroup FStartStep = settings::KeyGroup::ApiKey;
-    std::optional<settings::StoppedStart> FStoppedStart;
+    settings::KeyGroup m_startStep = settings::KeyGroup::ApiKey;
+    std::optional<settings::StoppedStart> m_stoppedStart;
     // The start found a settings file it could not read, said so, and took the defaults.
     bool m_settingsNotRead = false;
 
     MainState& m_state;
-    OtherWindows FOtherWindows;
-    QPointer<QWidget> FTitleSwitchField;
+    // BROWSE or EDIT; status panel 2 and the save button's caption show it.
+    EditModeState* m_mode = nullptr;
+    OtherWindows m_otherWindows;
+    QPointer<QWidget> m_titleSwitchField;
 };
 
 extern TForm1* Form1;

@@ -43,10 +43,10 @@ void TForm1::FormShow() {
     // A start that stops early leaves the keys it did not apply to the file as they stand: the
     // close writes only what the user changed since (values the window holds when it stops).
     using settings::KeyGroup;
-    FStartStep = KeyGroup::ApiKey;
-    FStoppedStart.reset();
+    m_startStep = KeyGroup::ApiKey;
+    m_stoppedStart.reset();
     const auto stopped = errors::onError([this] {
-        FStoppedStart = settings::StoppedStart{FStartStep, CurrentSettings()};
+        m_stoppedStart = settings::StoppedStart{m_startStep, currentSettings()};
     });
 
     showSearchCard();
@@ -66,14 +66,14 @@ void TForm1::FormShow() {
     const settings::MainWindow stored = settings::MainWindow::load(file);
 
     m_state.setAPIKey(stored.apiKey);
-    FStartStep = KeyGroup::Database;
-    OpenStartDatabase(settings::databasePath(stored.databaseFileName, AppPath));
+    m_startStep = KeyGroup::Database;
+    openStartDatabase(settings::databasePath(stored.databaseFileName, AppPath));
 
-    FStartStep = KeyGroup::Bounds;
-    if (stored.bounds) ApplyBounds(*stored.bounds);
+    m_startStep = KeyGroup::Bounds;
+    if (stored.bounds) applyBounds(*stored.bounds);
 
     // Text limits: a stored value that is no integer stops the start here.
-    FStartStep = KeyGroup::Limits;
+    m_startStep = KeyGroup::Limits;
     {
         // The start shows the limits its own way: the keyword counter keeps its count.
         const QSignalBlocker quiet(m_state);
@@ -81,28 +81,28 @@ void TForm1::FormShow() {
         m_state.setDescriptionMax(text::strToInt(stored.limits.description));
         m_state.setKeywordsMax(text::strToInt(stored.limits.keywords));
     }
-    CreateCard->ShowTextLimits();
+    CreateCard->showTextLimits();
 
-    FStartStep = KeyGroup::Ribbon;
+    m_startStep = KeyGroup::Ribbon;
     if (stored.ribbonLayout && *stored.ribbonLayout >= 0 && *stored.ribbonLayout <= 2)
         dxRibbon1->setRibbonLayout(static_cast<TdxRibbon::Layout>(*stored.ribbonLayout));
 
-    FStartStep = KeyGroup::Spell;
+    m_startStep = KeyGroup::Spell;
     CreateCard->CheckBox7->setChecked(stored.spell.asYouType);
     dxSpellChecker1->setCheckAsYouType(stored.spell.asYouType);
     const auto switches = spellFieldSwitches(CreateCard);
     for (std::size_t i = 0; i < switches.size(); ++i)
         switches[i]->setChecked(stored.spell.fields[i]);
 
-    FStartStep = KeyGroup::Annotation;
+    m_startStep = KeyGroup::Annotation;
     m_state.setAnnotationStyle(stored.annotation.fontSize, stored.annotation.fontStyle,
                                stored.annotation.fontColor);
-    FStartStep = KeyGroup::Counter;
+    m_startStep = KeyGroup::Counter;
     m_state.setAICounter(stored.aiCounter);
 
     // Without a database (the New offered at a first start was cancelled) there is no
     // group list and no record to return to; the Database commands stay at hand.
-    FStartStep = KeyGroup::ActiveRecord;
+    m_startStep = KeyGroup::ActiveRecord;
     RecordStore& store = DM->records();
     if (!DM->FDConnection1->database().isEmpty()) {
         store.openGroups();
@@ -112,12 +112,12 @@ void TForm1::FormShow() {
 
     if (stored.activeRecord) RecordID = *stored.activeRecord;
     if (RecordID != -1 && store.query()->active()) store.locate(RecordID);
-    FStartStep = KeyGroup::None;
+    m_startStep = KeyGroup::None;
 
     SearchCard->cxGrid1->setFocus();
 }
 
-void TForm1::OpenStartDatabase(const QString& path) {
+void TForm1::openStartDatabase(const QString& path) {
     if (!QFileInfo(path).isFile()) {
         dialogs::get().message(
             QStringLiteral(
@@ -132,12 +132,12 @@ void TForm1::OpenStartDatabase(const QString& path) {
     DM->records().openListingAtStart();
 }
 
-void TForm1::ApplyBounds(const settingsfile::WindowBounds& bounds) {
-    FOuterBounds->setOuterMinimumSize(QSize(1067, 725));
+void TForm1::applyBounds(const settingsfile::WindowBounds& bounds) {
+    m_outerBounds->setOuterMinimumSize(QSize(1067, 725));
     resize(QSize(1051, 725));
     // A width or height that is no integer takes the client size just given; bounds that
     // would not fit on a screen are taken onto one.
-    FOuterBounds->setOuterGeometry(StoredBounds{
+    m_outerBounds->setOuterGeometry(StoredBounds{
         bounds.left, bounds.top, bounds.width.value_or(width()), bounds.height.value_or(height())});
 }
 
@@ -153,7 +153,7 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     }
 }
 
-settings::MainWindow TForm1::CurrentSettings() const {
+settings::MainWindow TForm1::currentSettings() const {
     settings::MainWindow current;
     const QRect outer = outerGeometry();
     current.bounds =
@@ -173,18 +173,18 @@ settings::MainWindow TForm1::CurrentSettings() const {
     return current;
 }
 
-void TForm1::FrameKnownAfterStop() {
-    if (FStoppedStart) FStoppedStart->atStop.bounds = CurrentSettings().bounds;
+void TForm1::frameKnownAfterStop() {
+    if (m_stoppedStart) m_stoppedStart->atStop.bounds = currentSettings().bounds;
 }
 
 void TForm1::FormClose() {
-    const settings::MainWindow current = CurrentSettings();
+    const settings::MainWindow current = currentSettings();
     RecordID = *current.activeRecord;
     ini::IniFile file = settingsfile::openFile(AppPath);
     // What the start could not read, as it said then, stays as it is; a file that became
     // unreadable since refuses the writes and says so.
     if (!m_settingsNotRead || file.whyNotRead().isEmpty())
-        current.save(file, FStoppedStart ? &*FStoppedStart : nullptr);
+        current.save(file, m_stoppedStart ? &*m_stoppedStart : nullptr);
     DM->FDQuery1->close();
 }
 

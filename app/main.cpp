@@ -1,5 +1,5 @@
 #include "app/program.h"
 
 int main(int argc, char** argv) {
-    return RunProgram(argc, argv);
+    return program::run(argc, argv);
 }

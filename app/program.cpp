@@ -15,7 +15,9 @@
 #include "tagging/frmdicteditor.h"
 #include "tagging/frmtaggerpro.h"
 
-void ApplyLookAndFeelDefaults() {
+namespace program {
+
+void applyLookAndFeelDefaults() {
     skin::applyLookAndFeelDefaults();
 }
 
@@ -23,12 +25,12 @@ namespace {
 
 // The main window's values that the other windows share: made before the windows and
 // destroyed after them.
-MainState* SharedState = nullptr;
+MainState* sharedState = nullptr;
 
 // The windows meet here only: each gets the shared values and the main window's port, the
 // main window's commands and the tagger's "Getty Corrections" show the windows made here, and
 // the main window's "Title" spell switch governs the tagger's title field as it does its own.
-void ConnectForms() {
+void connectForms() {
     Form1->setOtherWindows({[] { showModeless(frmTaggerPro); }, [] { SettingsFrm->exec(); },
                             [] { BackupForm->exec(); }, [] { GroupFrm->exec(); },
                             [] { AboutFrm->exec(); }});
@@ -38,22 +40,22 @@ void ConnectForms() {
 
 }  // namespace
 
-void CreateForms() {
-    SharedState = new MainState();
-    MainState& state = *SharedState;
+void createForms() {
+    sharedState = new MainState();
+    MainState& state = *sharedState;
     Form1 = new TForm1(state);
     DM = new TDM();
-    Form1->BindDataSource();
+    Form1->bindDataSource();
     BackupForm = new TBackupForm(*Form1, Form1);
     AboutFrm = new TAboutFrm(Form1);
     GroupFrm = new TGroupFrm(*Form1, Form1);
     SettingsFrm = new TSettingsFrm(state, *Form1, Form1);
     frmTaggerPro = new TfrmTaggerPro(state, *Form1);
     frmDictEditor = new TfrmDictEditor(*Form1, Form1);
-    ConnectForms();
+    connectForms();
 }
 
-void DestroyForms() {
+void destroyForms() {
     delete frmDictEditor;
     frmDictEditor = nullptr;
     delete frmTaggerPro;
@@ -70,26 +72,28 @@ void DestroyForms() {
     Form1 = nullptr;
     delete DM;
     DM = nullptr;
-    delete SharedState;
-    SharedState = nullptr;
+    delete sharedState;
+    sharedState = nullptr;
 }
 
-void EndProgramWhenMainWindowCloses() {
+void endProgramWhenMainWindowCloses() {
     // Not quit(), which first asks every other window to close and gives up when one refuses.
     QObject::connect(Form1, &TForm1::closed, qApp, [] { QCoreApplication::exit(0); });
 }
 
-int RunProgram(int argc, char** argv) {
+int run(int argc, char** argv) {
     TApplication app(argc, argv);
     // Ended by a signal (the session's end, kill), the program still takes its copies and
     // half-written files with it.
     files::removeOwnFilesAtTermination();
-    ApplyLookAndFeelDefaults();
+    applyLookAndFeelDefaults();
     app.setQuitOnLastWindowClosed(false);
-    CreateForms();
-    EndProgramWhenMainWindowCloses();
+    createForms();
+    endProgramWhenMainWindowCloses();
     Form1->show();
     const int result = app.exec();
-    DestroyForms();
+    destroyForms();
     return result;
 }
+
+}  // namespace program

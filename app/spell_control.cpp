@@ -29,7 +29,7 @@ std::array<std::pair<QWidget*, TcxCheckBox*>, 7> governedFields(const TCreateCar
 
 }  // namespace
 
-void TForm1::BindSpellChecker() {
+void TForm1::bindSpellChecker() {
     // The checker runs the rule under the default exception handler; a failing rule leaves
     // the control unchecked.
     dxSpellChecker1->setOnCheckAsYouTypeStart([this](QWidget* control, bool& allow) {
@@ -46,7 +46,7 @@ void TForm1::BindSpellChecker() {
     for (TcxCheckBox* box : {CreateCard->CheckBox1, CreateCard->CheckBox2, CreateCard->CheckBox3,
                              CreateCard->CheckBox4, CreateCard->CheckBox5, CreateCard->CheckBox6})
         connect(box, &QCheckBox::toggled, this,
-                [this, box] { errors::guard([&] { SpellFieldSwitchChange(box); }); });
+                [this, box] { errors::guard([&] { spellFieldSwitchChange(box); }); });
 }
 
 void TForm1::CheckBox7PropertiesChange() {
@@ -56,16 +56,16 @@ void TForm1::CheckBox7PropertiesChange() {
 void TForm1::dxSpellChecker1CheckAsYouTypeStart(TSpellChecker* /*Sender*/, QWidget* AControl,
                                                 bool& AAllow) {
     // Every control that no switch governs keeps what the checker decided.
-    for (const auto& [field, box] : governedFields(*CreateCard, FTitleSwitchField))
+    for (const auto& [field, box] : governedFields(*CreateCard, m_titleSwitchField))
         if (field && AControl == field) {
             AAllow = box->isChecked();
             return;
         }
 }
 
-void TForm1::SpellFieldSwitchChange(TcxCheckBox* Switch) {
+void TForm1::spellFieldSwitchChange(TcxCheckBox* Switch) {
     // Turning a switch on takes effect when checking next starts in its fields.
     if (Switch->isChecked()) return;
-    for (const auto& [field, box] : governedFields(*CreateCard, FTitleSwitchField))
+    for (const auto& [field, box] : governedFields(*CreateCard, m_titleSwitchField))
         if (field && box == Switch) dxSpellChecker1->stopCheckAsYouType(field);
 }

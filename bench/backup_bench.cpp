@@ -84,7 +84,7 @@ int benchRestore(int entries, const QString& below) {
     for (const char* round : {"into an empty folder", "over the restored files"}) {
         QElapsedTimer timer;
         timer.start();
-        const backup::RestoreResult result = backup::ExtractBackupArchive(archive, folder);
+        const backup::RestoreResult result = backup::extractBackupArchive(archive, folder);
         std::printf("restore of %d entries in one folder, %s: %.0f ms (%d extracted)\n", entries,
                     round, static_cast<double>(timer.nsecsElapsed()) / 1e6, result.extracted);
     }

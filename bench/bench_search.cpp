@@ -87,7 +87,7 @@ BENCHMARK(BM_AnyWordSearchNoHit)->UseManualTime()->Unit(benchmark::kMillisecond)
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
-    ApplyLookAndFeelDefaults();
+    program::applyLookAndFeelDefaults();
     app.setQuitOnLastWindowClosed(false);
     benchmark::Initialize(&argc, argv);
 
@@ -104,13 +104,13 @@ int main(int argc, char** argv) {
 
     NoDialogs noDialogs;
     dialogs::install(&noDialogs);
-    CreateForms();
+    program::createForms();
     Form1->show();
     QCoreApplication::processEvents();
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    DestroyForms();
+    program::destroyForms();
     dialogs::install(nullptr);
     return 0;
 }

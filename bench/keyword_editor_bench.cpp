@@ -75,7 +75,7 @@ BENCHMARK(OccurrencesOnly)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
-    ApplyLookAndFeelDefaults();
+    program::applyLookAndFeelDefaults();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

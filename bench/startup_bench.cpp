@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const int records = argc > 1 ? atoi(argv[1]) : 100000;
     TApplication app(argc, argv);
-    ApplyLookAndFeelDefaults();
+    program::applyLookAndFeelDefaults();
 
     const QString folder = QDir::tempPath() + QStringLiteral("/pixolet-bench-%1/").arg(records);
     QDir().mkpath(folder + "DB");
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     appfolder::setProgramFolderForTests(folder);
     QFile::remove(folder + "SpellIni.ini");
 
-    CreateForms();
+    program::createForms();
     timer.restart();
     Form1->show();  // runs the start-up sequence
     app.processEvents();
@@ -75,6 +75,6 @@ int main(int argc, char** argv) {
                 line.startsWith("RssFile"))
                 std::printf("%s\n", line.simplified().constData());
     }
-    DestroyForms();
+    program::destroyForms();
     return 0;
 }

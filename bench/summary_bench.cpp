@@ -20,13 +20,13 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const int entries = argc > 1 ? atoi(argv[1]) : 2000;
     TApplication app(argc, argv);
-    ApplyLookAndFeelDefaults();
+    program::applyLookAndFeelDefaults();
 
     QTemporaryDir folder;
     QDir().mkpath(folder.path() + "/DB");
     bench::makeBenchDatabase(folder.path() + "/DB/KeywordsDB.db", {.records = 10});
     appfolder::setProgramFolderForTests(folder.path());
-    CreateForms();
+    program::createForms();
     Form1->show();
     app.processEvents();
     Form1->CardPanel1->setCurrentWidget(Form1->CreateCard);
@@ -67,6 +67,6 @@ int main(int argc, char** argv) {
     std::printf("mark removal: %lld ms\n", timer.elapsed());
 
     Form1->cxRichEdit2->clear();
-    DestroyForms();
+    program::destroyForms();
     return 0;
 }

@@ -218,7 +218,7 @@ void CreateBackupArchive(const QString& sourceFolder, const QString& zipFileName
     BackupSnapshot(sourceFolder).write(zipFileName);
 }
 
-RestoreResult ExtractBackupArchive(const QString& zipFileName, const QString& programFolder) {
+RestoreResult extractBackupArchive(const QString& zipFileName, const QString& programFolder) {
     const zipfile::Reader archive(zipFileName);
     RestoreResult result;
     const qint64 n = archive.count();

@@ -35,7 +35,7 @@ class TemporaryFolder;
 //   3. The connection on the placeholder (LockingMode=Normal, Synchronous=Full), the
 //      placeholder's CREATE TABLE executed, "Select * FROM tblTags" opened, GroupCombo
 //      cleared. An error here goes to the default handler and ends the restore.
-//   4. ExtractBackupArchive(archive, AppPath): on success the box
+//   4. extractBackupArchive(archive, AppPath): on success the box
 //      extractionCompletedMessage(result) centred on the screen; an error goes to the
 //      default handler (before step 5, so the user reads it first).
 //   5. In every case in which step 4 began: the main window's Open command. When it opens
@@ -140,7 +140,7 @@ struct RestoreResult {
 // settings file is restored readable by its owner only. A damaged archive, an entry larger
 // than the free disk space or one that cannot be written stops the extraction there with
 // errors::Error; the files extracted before it stay replaced.
-RestoreResult ExtractBackupArchive(const QString& zipFileName, const QString& programFolder);
+RestoreResult extractBackupArchive(const QString& zipFileName, const QString& programFolder);
 
 // The box after a restore: "Extraction completed successfully!\rPlease choose database you
 // want to open...", with a line on the refused entries when there were any.

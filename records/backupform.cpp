@@ -166,7 +166,7 @@ void TBackupForm::BackupBtnClick() {
     dialogs::get().messageAt(backup::backupCompletedMessage(leftOut), at);
 }
 
-void TBackupForm::OpenPlaceholder() {
+void TBackupForm::openPlaceholder() {
     sql::Connection* connection = DM->FDConnection1;
     // Closes both queries too.
     connection->disconnect();
@@ -196,7 +196,7 @@ void TBackupForm::cxButton3Click() {
     // Taken again when the restore ends without another database open; after a successful
     // extraction the file may hold the restored copy.
     const QString before = store.onPlaceholder() ? QString() : DM->FDConnection1->database();
-    if (!errors::guard([this] { OpenPlaceholder(); })) {
+    if (!errors::guard([this] { openPlaceholder(); })) {
         // Nothing was extracted: the database is taken again as it was.
         if (!before.isEmpty()) m_main.openDatabase(before);
         return;
@@ -206,14 +206,14 @@ void TBackupForm::cxButton3Click() {
     // shown first.
     std::optional<backup::RestoreResult> result;
     if (errors::guard(
-            [&] { result = backup::ExtractBackupArchive(archive, appfolder::programFolder()); }))
+            [&] { result = backup::extractBackupArchive(archive, appfolder::programFolder()); }))
         dialogs::get().message(backup::extractionCompletedMessage(*result),
                                dialogs::Place::ScreenCentre);
     const bool opened = errors::guard([this] { m_main.runOpen(); }) && !store.onPlaceholder();
-    if (!opened) LeavePlaceholder(before);
+    if (!opened) leavePlaceholder(before);
 }
 
-void TBackupForm::LeavePlaceholder(const QString& before) {
+void TBackupForm::leavePlaceholder(const QString& before) {
     // The empty placeholder holds no records and cannot take any: the program goes back to
     // the database open before the restore, and stays on the placeholder only when there is
     // none or it cannot be opened, saying so.
@@ -229,7 +229,7 @@ void TBackupForm::LeavePlaceholder(const QString& before) {
                       .arg(e.message());
         }
     }
-    OpenPlaceholder();
+    openPlaceholder();
     m_main.openDatabase(RecordStore::placeholderPath());
     dialogs::get().message(why + QStringLiteral("No database is open: the empty placeholder %1 "
                                                 "stands in until you open or create a database "

@@ -47,18 +47,18 @@ TCreateCard::TCreateCard(CardFrame& frame, QWidget* parent) : QWidget(parent), m
     setObjectName(QStringLiteral("CreateCard"));
     setWindowTitle(QStringLiteral("Create Card"));
     m_anchors = new Anchors(this, QSize(1051, 551));
-    BuildKeywordEditor();
-    BuildBatchSummary();
-    BuildRecordFields();
-    BuildSpellSwitches();
-    BuildExport();
+    buildKeywordEditor();
+    buildBatchSummary();
+    buildRecordFields();
+    buildSpellSwitches();
+    buildExport();
     connect(&m_frame.editMode(), &EditModeState::changed, this,
-            errors::guarded(this, &TCreateCard::ShowEditMode));
+            errors::guarded(this, &TCreateCard::showEditMode));
     connect(&m_frame.state(), &MainState::limitsChanged, this,
-            errors::guarded(this, &TCreateCard::LimitsChanged));
+            errors::guarded(this, &TCreateCard::textLimitsChanged));
 }
 
-void TCreateCard::ShowTextLimits() {
+void TCreateCard::showTextLimits() {
     const MainState& limits = m_frame.state();
     Label7->setText(QString::number(limits.TitleMax()));
     Label12->setText(QString::number(limits.DescriptionMax()));
@@ -67,19 +67,19 @@ void TCreateCard::ShowTextLimits() {
     cxMemo1->setMaxLength(limits.DescriptionMax());
 }
 
-void TCreateCard::LimitsChanged() {
-    ShowTextLimits();
+void TCreateCard::textLimitsChanged() {
+    showTextLimits();
     Label9->setText(QString::number(m_frame.state().KeywordsMax()));
 }
 
 // The save button's caption shows the mode: "Update" while editing, "Add to Database" once
 // an edit has ended ("Add to database" until the first edit).
-void TCreateCard::ShowEditMode(EditMode mode) {
+void TCreateCard::showEditMode(EditMode mode) {
     Button3->setText(mode == EditMode::Edit ? QStringLiteral("Update")
                                             : QStringLiteral("Add to Database"));
 }
 
-void TCreateCard::BuildKeywordEditor() {
+void TCreateCard::buildKeywordEditor() {
     Anchors* anchors = m_anchors;
     QFont editFont(QStringLiteral("Segoe UI"));
     editFont.setPixelSize(13);
@@ -121,12 +121,12 @@ void TCreateCard::BuildKeywordEditor() {
     for (QWidget* field :
          std::initializer_list<QWidget*>{cxTextEdit1, cxMemo1, cxRichEdit1, cxCheckEdit})
         field->setFont(editFont);
-    FKeywordEditor =
+    m_keywordEditor =
         new KeywordEditor({cxTextEdit1, cxMemo1, cxRichEdit1, cxCheckEdit, Label7, Label12, Label9},
                           m_frame.state(), this);
 }
 
-void TCreateCard::BuildBatchSummary() {
+void TCreateCard::buildBatchSummary() {
     Anchors* anchors = m_anchors;
     caption(this, QStringLiteral("Batch Summary"), 310, 6, 120);
     cxRichEdit2 = named(new TcxRichEdit(this), "cxRichEdit2");
@@ -184,7 +184,7 @@ void TCreateCard::BuildBatchSummary() {
     ReplaceEdit1->hooks.onKeyPress = errors::guarded(this, &TCreateCard::ReplaceEdit1KeyPress);
 }
 
-void TCreateCard::BuildRecordFields() {
+void TCreateCard::buildRecordFields() {
     Anchors* anchors = m_anchors;
     anchors->place(caption(this, QStringLiteral("Batch title:"), 310, 434, 80),
                    QRect(310, 434, 80, 17), Anchors::Left | Anchors::Bottom);
@@ -198,8 +198,8 @@ void TCreateCard::BuildRecordFields() {
     anchors->place(cxTextEdit3, QRect(400, 460, 470, 25),
                    Anchors::Left | Anchors::Right | Anchors::Bottom);
     // The batch title's and batch tags' key-press rule (cxTextEdit2KeyPress, cxTextEdit3KeyPress).
-    cxTextEdit2->hooks.onKeyPress = BatchFieldKeyPress;
-    cxTextEdit3->hooks.onKeyPress = BatchFieldKeyPress;
+    cxTextEdit2->hooks.onKeyPress = batchFieldKeyPress;
+    cxTextEdit3->hooks.onKeyPress = batchFieldKeyPress;
     anchors->place(caption(this, QStringLiteral("Group:"), 310, 494, 80), QRect(310, 494, 80, 17),
                    Anchors::Left | Anchors::Bottom);
     GroupCombo = named(new TcxComboBox(this), "GroupCombo");
@@ -214,7 +214,7 @@ void TCreateCard::BuildRecordFields() {
             errors::guarded(this, &TCreateCard::CancelBtnClick));
 }
 
-void TCreateCard::BuildSpellSwitches() {
+void TCreateCard::buildSpellSwitches() {
     Anchors* anchors = m_anchors;
     auto* control =
         named(new QGroupBox(QStringLiteral("Spellcheck Control"), this), "GroupBoxSpellControl");

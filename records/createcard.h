@@ -27,7 +27,7 @@ class TCreateCard : public QWidget {
 public:
     TCreateCard(CardFrame& frame, QWidget* parent);
 
-    // Keyword editor: its rules live in FKeywordEditor, which is bound to the title,
+    // Keyword editor: its rules live in m_keywordEditor, which is bound to the title,
     // description, keywords and add-and-check fields and their counters.
     TcxTextEdit* cxTextEdit1 = nullptr;  // title
     TcxMemo* cxMemo1 = nullptr;          // description
@@ -36,10 +36,10 @@ public:
     QLabel* Label7 = nullptr;            // title characters left
     QLabel* Label12 = nullptr;           // description characters left
     QLabel* Label9 = nullptr;            // keyword count
-    KeywordEditor* FKeywordEditor = nullptr;
+    KeywordEditor* m_keywordEditor = nullptr;
     // The title and description fields take up to the text limits, and their counters show
     // the limits as they are; the counters' colours follow at the next change of a field.
-    void ShowTextLimits();
+    void showTextLimits();
     QPushButton* ExitBtn = nullptr;    // the main window's exit, below the keyword fields
     QPushButton* ExportBtn = nullptr;  // "Export to RTF": the batch summary into an RTF file
 
@@ -103,23 +103,23 @@ public:
     void CancelBtnClick();
     // Edit Record's part on this card: the summary, the batch fields and the group box take
     // the stored record's content; the update rewrites the record with its ID.
-    void LoadRecord(const Record& record);
+    void loadRecord(const Record& record);
 
 private:
-    void BuildKeywordEditor();
-    void BuildBatchSummary();
-    void BuildRecordFields();
-    void BuildSpellSwitches();
-    void BuildExport();
-    void ShowEditMode(EditMode mode);
+    void buildKeywordEditor();
+    void buildBatchSummary();
+    void buildRecordFields();
+    void buildSpellSwitches();
+    void buildExport();
+    void showEditMode(EditMode mode);
     // The limits were set anew (the Settings window's "Apply"): the text limits are shown,
     // and the keyword counter shows the keyword limit.
-    void LimitsChanged();
+    void textLimitsChanged();
 
-    void InsertRecord();
-    void UpdateRecord();
+    void insertRecord();
+    void updateRecord();
     // The batch summary, without search marks, as one RTF document in RtfStream.
-    void WriteSummaryToStream();
+    void writeSummaryToStream();
 
     CardFrame& m_frame;
     Anchors* m_anchors = nullptr;

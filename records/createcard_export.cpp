@@ -8,7 +8,7 @@
 #include "records/createcard.h"
 #include "records/export_command.h"
 
-void TCreateCard::BuildExport() {
+void TCreateCard::buildExport() {
     // Below the keyword fields, beside "Exit"; not in the tab order.
     ExportBtn = named(new QPushButton(QStringLiteral("Export to RTF"), this), "ExportBtn");
     ExportBtn->setFocusPolicy(Qt::ClickFocus);
@@ -24,5 +24,5 @@ void TCreateCard::ExportBtnClick() {
                                dialogs::Place::ScreenCentre);
         return;
     }
-    ExportRichEdit(*cxRichEdit2);
+    exportRichEdit(*cxRichEdit2);
 }

@@ -28,16 +28,16 @@ TDM::TDM(QObject* parent) : QObject(parent) {
 
 TDM::~TDM() = default;
 
-void TDM::ShowRecordCount() {
+void TDM::showRecordCount() {
     emit recordCountChanged(FDQuery1->recordCount());
 }
 
 void TDM::FDQuery1AfterOpen() {
-    ShowRecordCount();
+    showRecordCount();
 }
 void TDM::FDQuery1AfterPost() {
-    ShowRecordCount();
+    showRecordCount();
 }
 void TDM::FDQuery1AfterDelete() {
-    ShowRecordCount();
+    showRecordCount();
 }

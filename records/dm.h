@@ -34,7 +34,7 @@ signals:
     void recordCountChanged(int count);
 
 private:
-    void ShowRecordCount();
+    void showRecordCount();
 
     std::unique_ptr<RecordStore> m_records;
 };

@@ -21,7 +21,7 @@ dialogs::FileRequest SaveDialog1(const QString& initialDir) {
 
 }  // namespace
 
-void ExportRichEdit(const TcxRichEdit& source) {
+void exportRichEdit(const TcxRichEdit& source) {
     const QString folder = appfolder::programFolder() + QLatin1String(rtfexport::kFolderName);
     // A folder that cannot be made only changes where the dialog starts.
     QDir().mkdir(folder);

@@ -6,4 +6,4 @@ class TcxRichEdit;
 // is offered in the save dialog, and the rich edit's whole content, search marks included,
 // goes into the chosen file. Cancelling writes nothing; a file that cannot be written is
 // reported, and an existing file then stays as it was.
-void ExportRichEdit(const TcxRichEdit& source);
+void exportRichEdit(const TcxRichEdit& source);

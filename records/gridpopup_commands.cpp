@@ -13,5 +13,5 @@ void TSearchCard::ExportRecordClick() {
                                dialogs::Place::ScreenCentre);
         return;
     }
-    ExportRichEdit(*cxDBRichEdit1);
+    exportRichEdit(*cxDBRichEdit1);
 }

@@ -107,7 +107,7 @@ void TGroupFrm::FormShow() {
     ToGroupCombo->clearEditText();
     deleteBtn->setEnabled(false);
     MoveBtn->setEnabled(false);
-    FillBothLists();
+    fillBothLists();
 }
 
 void TGroupFrm::FillGroupCombo(TcxComboBox* combo) {
@@ -116,7 +116,7 @@ void TGroupFrm::FillGroupCombo(TcxComboBox* combo) {
     combo->replaceItems(DM->records().groups());
 }
 
-void TGroupFrm::FillBothLists() {
+void TGroupFrm::fillBothLists() {
     // The two lists stay alike, also when the groups cannot be read.
     const auto copy =
         errors::finally([this] { FromGroupCombo->replaceItems(itemsOf(ToGroupCombo)); });
@@ -144,7 +144,7 @@ void TGroupFrm::deleteBtnClick() {
         const sql::ControlsSuspended suspended(store.query());
         store.deleteGroup(FromGroupCombo->currentText());
     }
-    FillBothLists();
+    fillBothLists();
 }
 
 void TGroupFrm::MoveBtnClick() {

@@ -46,7 +46,7 @@ private:
     // Fills combo with the groups of the open database; only its items change.
     void FillGroupCombo(TcxComboBox* combo);
     // ToGroupCombo filled, its list copied into FromGroupCombo.
-    void FillBothLists();
+    void fillBothLists();
 
     MainWindowPort& m_main;
 };

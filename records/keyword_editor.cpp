@@ -65,7 +65,7 @@ void HighlightKeyword(TcxRichEdit* edit, const QString& word) {
     remark(edit, word, edit->textCursor().position());
 }
 
-void BatchFieldKeyPress(QChar& key) noexcept {
+void batchFieldKeyPress(QChar& key) noexcept {
     if (key == u',' || key == u':' || key == u';') key = QChar();
 }
 
@@ -75,22 +75,22 @@ KeywordEditor::KeywordEditor(const Fields& fields, const MainState& limits, QObj
     m_keywords = fields.keywords->document()->toRawText();
 
     connect(fields.title, &QLineEdit::textChanged, this,
-            errors::guarded(this, &KeywordEditor::TitleChange));
+            errors::guarded(this, &KeywordEditor::titleChange));
     connect(fields.description, &QPlainTextEdit::textChanged, this,
-            errors::guarded(this, &KeywordEditor::DescriptionTextChanged));
+            errors::guarded(this, &KeywordEditor::descriptionTextChanged));
     connect(fields.keywords, &QTextEdit::textChanged, this,
-            errors::guarded(this, &KeywordEditor::KeywordsTextChanged));
+            errors::guarded(this, &KeywordEditor::keywordsTextChanged));
     connect(fields.addAndCheck, &QLineEdit::textChanged, this,
-            errors::guarded(this, &KeywordEditor::CheckEditChange));
+            errors::guarded(this, &KeywordEditor::checkEditChange));
 
     keys::KeyHooks& keywords = fields.keywords->hooks;
-    keywords.onKeyPress = errors::guarded(this, &KeywordEditor::KeywordsKeyPress);
-    keywords.onClick = errors::guarded(this, &KeywordEditor::KeywordsClick);
-    keywords.onDblClick = errors::guarded(this, &KeywordEditor::KeywordsDblClick);
-    keywords.onExit = errors::guarded(this, &KeywordEditor::KeywordsExit);
+    keywords.onKeyPress = errors::guarded(this, &KeywordEditor::keywordsKeyPress);
+    keywords.onClick = errors::guarded(this, &KeywordEditor::keywordsClick);
+    keywords.onDblClick = errors::guarded(this, &KeywordEditor::keywordsDblClick);
+    keywords.onExit = errors::guarded(this, &KeywordEditor::keywordsExit);
     keys::KeyHooks& check = fields.addAndCheck->hooks;
-    check.onKeyPress = errors::guarded(this, &KeywordEditor::CheckEditKeyPress);
-    check.onKeyUp = errors::guarded(this, &KeywordEditor::CheckEditKeyUp);
+    check.onKeyPress = errors::guarded(this, &KeywordEditor::checkEditKeyPress);
+    check.onKeyUp = errors::guarded(this, &KeywordEditor::checkEditKeyUp);
 }
 
 int KeywordEditor::shownCount() const {
@@ -98,47 +98,47 @@ int KeywordEditor::shownCount() const {
 }
 
 // A change of character attributes alone (the marking) changes no value.
-void KeywordEditor::DescriptionTextChanged() {
+void KeywordEditor::descriptionTextChanged() {
     const QString text = m_fields.description->document()->toRawText();
     if (text == m_description) return;
     m_description = text;
-    DescriptionChange();
+    descriptionChange();
 }
 
-void KeywordEditor::KeywordsTextChanged() {
+void KeywordEditor::keywordsTextChanged() {
     const QString text = m_fields.keywords->document()->toRawText();
     if (text == m_keywords) return;
     m_keywords = text;
-    KeywordsValueChanged();
+    keywordsValueChanged();
 }
 
-void KeywordEditor::TitleChange() {
+void KeywordEditor::titleChange() {
     const qint64 left = qint64(m_limits.TitleMax()) - m_fields.title->text().size();
     showCounter(m_fields.titleLeft, left, left < 10);
 }
 
-void KeywordEditor::DescriptionChange() {
+void KeywordEditor::descriptionChange() {
     const int length = TcxMemo::textLength(m_fields.description->toPlainText());
     const qint64 left = qint64(m_limits.DescriptionMax()) - length;
     showCounter(m_fields.descriptionLeft, left, left < 21);
 }
 
-void KeywordEditor::KeywordsValueChanged() {
+void KeywordEditor::keywordsValueChanged() {
     const int count = KeywordList::count(m_fields.keywords->toPlainText());
     showCounter(m_fields.keywordCount, count, qint64(m_limits.KeywordsMax()) - count < 6);
 }
 
-void KeywordEditor::KeywordsKeyPress(QChar& key) {
+void KeywordEditor::keywordsKeyPress(QChar& key) {
     if (shownCount() == m_limits.KeywordsMax() && (key == u',' || key == u':' || key == u';'))
         key = QChar();
 }
 
-void KeywordEditor::KeywordsClick() {
+void KeywordEditor::keywordsClick() {
     const QTextCursor cursor = m_fields.keywords->textCursor();
     if (!cursor.hasSelection()) clearMarking(m_fields.keywords, cursor.position());
 }
 
-void KeywordEditor::KeywordsDblClick() {
+void KeywordEditor::keywordsDblClick() {
     const QTextCursor cursor = m_fields.keywords->textCursor();
     if (cursor.selectionEnd() - cursor.selectionStart() < 3) {
         clearMarking(m_fields.keywords, cursor.position());
@@ -151,7 +151,7 @@ void KeywordEditor::KeywordsDblClick() {
     HighlightKeyword(m_fields.keywords, word);
 }
 
-void KeywordEditor::KeywordsExit() {
+void KeywordEditor::keywordsExit() {
     // A blank field counts its keywords as ever, so the add-and-check and separator rules go
     // on working on it; the colour stays.
     const QString text = m_fields.keywords->toPlainText();
@@ -159,11 +159,11 @@ void KeywordEditor::KeywordsExit() {
         m_fields.keywordCount->setText(QString::number(KeywordList::count(text)));
 }
 
-void KeywordEditor::CheckEditKeyPress(QChar& key) {
+void KeywordEditor::checkEditKeyPress(QChar& key) {
     if (key == u',' || key == u'.' || key == u':' || key == u';') key = QChar();
 }
 
-void KeywordEditor::CheckEditKeyUp(int& key, Qt::KeyboardModifiers /*shift*/) {
+void KeywordEditor::checkEditKeyUp(int& key, Qt::KeyboardModifiers /*shift*/) {
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
     const QString word = m_fields.addAndCheck->text();
     if (word.isEmpty() || shownCount() >= m_limits.KeywordsMax()) return;
@@ -180,7 +180,7 @@ void KeywordEditor::CheckEditKeyUp(int& key, Qt::KeyboardModifiers /*shift*/) {
     m_fields.addAndCheck->clear();
 }
 
-void KeywordEditor::CheckEditChange() {
+void KeywordEditor::checkEditChange() {
     const QString text = m_fields.addAndCheck->text();
     if (text.size() >= 3)
         HighlightKeyword(m_fields.keywords, text);

@@ -20,7 +20,7 @@ class MainState;
 void HighlightKeyword(TcxRichEdit* edit, const QString& word);
 
 // Key-press rule of the batch title and batch tags fields: refuses ',', ':' and ';'.
-void BatchFieldKeyPress(QChar& key) noexcept;
+void batchFieldKeyPress(QChar& key) noexcept;
 
 class KeywordEditor : public QObject {
     Q_OBJECT
@@ -42,24 +42,24 @@ public:
     KeywordEditor(const Fields& fields, const MainState& limits, QObject* parent);
 
     // The rules, one per control event.
-    void TitleChange();           // title text changed: characters left
-    void DescriptionChange();     // description text changed: characters left
-    void KeywordsValueChanged();  // keywords text changed: number of keywords
-    void KeywordsKeyPress(QChar& key);
-    void KeywordsClick();
-    void KeywordsDblClick();
-    void KeywordsExit();
-    void CheckEditKeyPress(QChar& key);
-    void CheckEditKeyUp(int& key, Qt::KeyboardModifiers shift);
-    void CheckEditChange();
+    void titleChange();           // title text changed: characters left
+    void descriptionChange();     // description text changed: characters left
+    void keywordsValueChanged();  // keywords text changed: number of keywords
+    void keywordsKeyPress(QChar& key);
+    void keywordsClick();
+    void keywordsDblClick();
+    void keywordsExit();
+    void checkEditKeyPress(QChar& key);
+    void checkEditKeyUp(int& key, Qt::KeyboardModifiers shift);
+    void checkEditChange();
 
     const Fields& fields() const { return m_fields; }
 
 private:
     // The number the keyword counter shows.
     int shownCount() const;
-    void DescriptionTextChanged();
-    void KeywordsTextChanged();
+    void descriptionTextChanged();
+    void keywordsTextChanged();
 
     Fields m_fields;
     const MainState& m_limits;

@@ -14,7 +14,7 @@
 #include "records/record.h"
 #include "records/record_store.h"
 
-void TCreateCard::WriteSummaryToStream() {
+void TCreateCard::writeSummaryToStream() {
     // Search marks never reach the stored record.
     const auto write = errors::finally([this] { RtfStream = cxRichEdit2->saveRtf(); });
     RemoveYellowRichEdit(cxRichEdit2);
@@ -22,12 +22,12 @@ void TCreateCard::WriteSummaryToStream() {
 
 void TCreateCard::Button3Click() {
     if (!m_frame.editMode().editing())
-        InsertRecord();
+        insertRecord();
     else
-        UpdateRecord();
+        updateRecord();
 }
 
-void TCreateCard::InsertRecord() {
+void TCreateCard::insertRecord() {
     if (text::trim(text::documentText(*cxRichEdit2->document())).isEmpty() ||
         text::trim(cxTextEdit2->text()).isEmpty() || text::trim(cxTextEdit3->text()).isEmpty() ||
         text::trim(GroupCombo->currentText()).isEmpty()) {
@@ -42,7 +42,7 @@ void TCreateCard::InsertRecord() {
         // leaves the grid empty; the first error is the one shown).
         const auto recover = errors::onError([&] { store.openListing(); });
         const auto emptyStream = errors::finally([this] { RtfStream.clear(); });
-        WriteSummaryToStream();
+        writeSummaryToStream();
         Record record;
         record.group = GroupCombo->currentText();
         record.title = cxTextEdit2->text();
@@ -59,7 +59,7 @@ void TCreateCard::InsertRecord() {
     m_frame.showSearchCard();
 }
 
-void TCreateCard::UpdateRecord() {
+void TCreateCard::updateRecord() {
     RecordStore& store = DM->records();
     {
         const auto emptyStream = errors::finally([this] { RtfStream.clear(); });
@@ -72,7 +72,7 @@ void TCreateCard::UpdateRecord() {
             if (!store.query()->active()) store.openListing();
             store.locate(m_frame.RecordID);
         });
-        WriteSummaryToStream();
+        writeSummaryToStream();
         // The row Edit Record loaded, which the Search card shows as current while the mode
         // is EDIT; taken from the edit, so that a listing reopened after a failure cannot
         // point the update at another row.
@@ -101,7 +101,7 @@ void TCreateCard::CancelBtnClick() {
     cxTextEdit1->setFocus();
 }
 
-void TCreateCard::LoadRecord(const Record& record) {
+void TCreateCard::loadRecord(const Record& record) {
     m_editedId = record.id;
     // The stored summary with its formatting replaces whatever the summary held.
     cxRichEdit2->loadRtf(record.summaryRtf);

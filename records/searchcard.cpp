@@ -43,12 +43,12 @@ TcxTextEdit* searchBox(Anchors* anchors, QWidget* card, const char* name, const 
 TSearchCard::TSearchCard(CardFrame& frame, QWidget* parent) : QWidget(parent), m_frame(frame) {
     setObjectName(QStringLiteral("SearchCard"));
     m_anchors = new Anchors(this, QSize(1051, 551));
-    BuildSearchBoxes();
-    BuildRecordView();
-    BuildGrid();
+    buildSearchBoxes();
+    buildRecordView();
+    buildGrid();
 }
 
-void TSearchCard::BuildSearchBoxes() {
+void TSearchCard::buildSearchBoxes() {
     cxDBLabel1 = named(new QLabel(this), "cxDBLabel1");
     QFont bold(QStringLiteral("Segoe UI"));
     bold.setBold(true);
@@ -76,7 +76,7 @@ void TSearchCard::BuildSearchBoxes() {
             errors::guarded(this, &TSearchCard::SelectAllBtnClick));
 }
 
-void TSearchCard::BuildRecordView() {
+void TSearchCard::buildRecordView() {
     cxDBRichEdit1 = named(new TcxDBRichEdit(this), "cxDBRichEdit1");
     cxDBRichEdit1->setFocusPolicy(Qt::ClickFocus);
     cxDBRichEdit1->setFont(QFont(QStringLiteral("Segoe UI")));
@@ -93,7 +93,7 @@ void TSearchCard::BuildRecordView() {
     cxDBRichEdit1->hooks.onKeyDown = errors::guarded(this, &TSearchCard::cxDBRichEdit1KeyDown);
 }
 
-void TSearchCard::BuildGrid() {
+void TSearchCard::buildGrid() {
     cxGrid1 = named(new QTableView(this), "cxGrid1");
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -110,7 +110,7 @@ void TSearchCard::BuildGrid() {
     cxStyle1->setObjectName(QStringLiteral("cxStyle1"));
     cxStyle1->paintSelectionOf(cxGrid1);
     connect(&m_frame.state(), &MainState::focusedRowColorChanged, this,
-            errors::guarded(this, &TSearchCard::ShowFocusedRowColor));
+            errors::guarded(this, &TSearchCard::showFocusedRowColor));
     m_anchors->place(cxGrid1, QRect(492, 56, 554, 494),
                      Anchors::Top | Anchors::Right | Anchors::Bottom);
 
@@ -136,11 +136,11 @@ void TSearchCard::BuildGrid() {
     });
 }
 
-void TSearchCard::ShowFocusedRowColor(int color) {
+void TSearchCard::showFocusedRowColor(int color) {
     cxStyle1->setColor(skin::fromColorValue(color));
 }
 
-void TSearchCard::BindDataSource(sql::Query* query) {
+void TSearchCard::bindDataSource(sql::Query* query) {
     DataSource1 = new sql::DataSource(query, this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
     DataSource1->setColumns({{QStringLiteral("cxGrid1DBTableGroupColumn"), QStringLiteral("Group"),

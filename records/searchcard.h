@@ -27,7 +27,7 @@ public:
 
     // Binds the grid, the labels and the record view to the main query; the data module is
     // made after the main window.
-    void BindDataSource(sql::Query* query);
+    void bindDataSource(sql::Query* query);
 
     QTableView* cxGrid1 = nullptr;
     // The style of the grid's selected row, in the main window's focused-row colour.
@@ -63,10 +63,10 @@ public:
     void DeleteRecordClick();
 
 private:
-    void ShowFocusedRowColor(int color);
-    void BuildSearchBoxes();
-    void BuildRecordView();
-    void BuildGrid();
+    void showFocusedRowColor(int color);
+    void buildSearchBoxes();
+    void buildRecordView();
+    void buildGrid();
     // One search statement: "Searching..." while it runs, "Ready" after, also when it fails.
     template <typename Search>
     void runSearch(Search search);

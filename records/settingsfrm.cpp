@@ -124,10 +124,10 @@ TSettingsFrm::TSettingsFrm(MainState& state, MainWindowPort& main, QWidget* pare
                    Qt::WindowStaysOnTopHint);
     setFont(QFont(QStringLiteral("Segoe UI"), 9));
     setFixedSize(kClientSize);
-    BuildLimits();
-    BuildStyle();
-    BuildAnnotation();
-    BuildAISettings();
+    buildLimits();
+    buildStyle();
+    buildAnnotation();
+    buildAISettings();
     cxButton11 = button(this, "cxButton11", QStringLiteral("Help"), QRect(10, 478, 90, 29),
                         &TSettingsFrm::cxButton11Click);
     cxButton1 = button(this, "cxButton1", QStringLiteral("Close"), QRect(494, 478, 90, 29),
@@ -144,7 +144,7 @@ QPushButton* TSettingsFrm::button(QWidget* parent, const char* name, const QStri
     return pushButton;
 }
 
-void TSettingsFrm::BuildLimits() {
+void TSettingsFrm::buildLimits() {
     cxGroupBox1 = groupBox(this, "cxGroupBox1", QStringLiteral("Maximum text input values"),
                            QRect(10, 10, 280, 230));
     QWidget* box = cxGroupBox1;
@@ -166,7 +166,7 @@ void TSettingsFrm::BuildLimits() {
                        &TSettingsFrm::cxButton2Click);
 }
 
-void TSettingsFrm::BuildStyle() {
+void TSettingsFrm::buildStyle() {
     cxGroupBox2 = groupBox(this, "cxGroupBox2", QStringLiteral("Style and color settings"),
                            QRect(304, 10, 280, 230));
     QWidget* box = cxGroupBox2;
@@ -183,7 +183,7 @@ void TSettingsFrm::BuildStyle() {
                        &TSettingsFrm::cxButton3Click);
 }
 
-void TSettingsFrm::BuildAnnotation() {
+void TSettingsFrm::buildAnnotation() {
     cxGroupBox3 =
         groupBox(this, "cxGroupBox3", QStringLiteral("Annotation style"), QRect(10, 250, 280, 214));
     QWidget* box = cxGroupBox3;
@@ -203,7 +203,7 @@ void TSettingsFrm::BuildAnnotation() {
                        &TSettingsFrm::cxButton7Click);
 }
 
-void TSettingsFrm::BuildAISettings() {
+void TSettingsFrm::buildAISettings() {
     cxGroupBox4 =
         groupBox(this, "cxGroupBox4", QStringLiteral("AI Settings"), QRect(304, 250, 280, 214));
     QWidget* box = cxGroupBox4;

@@ -114,10 +114,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void BuildLimits();
-    void BuildStyle();
-    void BuildAnnotation();
-    void BuildAISettings();
+    void buildLimits();
+    void buildStyle();
+    void buildAnnotation();
+    void buildAISettings();
     QPushButton* button(QWidget* parent, const char* name, const QString& caption,
                         const QRect& geometry, void (TSettingsFrm::*handler)() = nullptr);
 

@@ -33,7 +33,7 @@ namespace {
 // The message of the errors::Error that restoring archive into folder ends with; "" for none.
 QString restoreError(const QString& archive, const QString& folder) {
     try {
-        backup::ExtractBackupArchive(archive, folder);
+        backup::extractBackupArchive(archive, folder);
     } catch (const errors::Error& e) {
         return e.message();
     }
@@ -313,7 +313,7 @@ TEST_F(BackupTest, RestorePutsEveryFileBackAtItsPlace) {
     // Into a folder that has only an older settings file: the subfolders are made.
     const QString other = root.path() + "/Other/";
     writeFile(other + "SpellIni.ini", "older");
-    const backup::RestoreResult result = backup::ExtractBackupArchive(archive(), other);
+    const backup::RestoreResult result = backup::extractBackupArchive(archive(), other);
     EXPECT_EQ(result.extracted, 5);
     EXPECT_EQ(result.refused, 0);
     EXPECT_EQ(filesBelow(other), filesBelow(program()));
@@ -331,7 +331,7 @@ TEST_F(BackupTest, CopiesOfTheUsersBesideTheArchiveAndTheRestoredFilesStay) {
                              "Pixolet/SpellIni.ini.backup"};
     for (const QString& name : beside) writeFile(root.path() + '/' + name, "the user's copy");
     backup::CreateBackupArchive(program(), archive());
-    backup::ExtractBackupArchive(archive(), program());
+    backup::extractBackupArchive(archive(), program());
     for (const QString& name : beside)
         EXPECT_EQ(readAll(root.path() + '/' + name), "the user's copy") << name.toStdString();
     EXPECT_EQ(filesBelow(root.path()).size(), beside.size() + 3);
@@ -345,7 +345,7 @@ TEST_F(BackupTest, RestoreTakesBackslashesAsSeparators) {
                                 {"DB\\Archive\\2019.db", "old records"},
                                 {"DB/Mixed\\KeywordsDB.db", "records"},
                                 {"DB\\Empty\\", ""}});
-    const backup::RestoreResult result = backup::ExtractBackupArchive(archive(), program());
+    const backup::RestoreResult result = backup::extractBackupArchive(archive(), program());
     EXPECT_EQ(result.extracted, 3);
     EXPECT_EQ(filesBelow(program()),
               (QStringList{"DB/Archive/2019.db", "DB/Mixed/KeywordsDB.db", "SpellIni.ini"}));
@@ -372,7 +372,7 @@ TEST_F(BackupTest, RestoreRefusesEntriesThatLeaveTheProgramFolder) {
                                 {"./SpellIni.ini", "settings"},
                                 {"DB/ok..db", "dots are fine"},
                                 {"link.db/inside.db", "a folder now"}});
-    const backup::RestoreResult result = backup::ExtractBackupArchive(archive(), program());
+    const backup::RestoreResult result = backup::extractBackupArchive(archive(), program());
     EXPECT_EQ(result.refused, 10);
     EXPECT_EQ(result.extracted, 2);
     EXPECT_EQ(filesBelow(root.path()),
@@ -412,7 +412,7 @@ TEST_F(BackupTest, ARestoredDatabaseTakesTheJournalsOfTheOldFileWithIt) {
         EXPECT_TRUE(restoreError(damaged, program()).startsWith("Unable to extract"));
         EXPECT_EQ(journalsOf(database), journals);
 
-        const backup::RestoreResult result = backup::ExtractBackupArchive(archive(), program());
+        const backup::RestoreResult result = backup::extractBackupArchive(archive(), program());
         EXPECT_EQ(result.extracted, 1);
         EXPECT_EQ(filesBelow(program() + "DB"), QStringList{"Other.db"});
         EXPECT_EQ(readAll(database), readAll(archived));
@@ -647,7 +647,7 @@ TEST_F(BackupTest, RestorePutsBackOnlyTheKindsOfFilesABackupHolds) {
                                 {"DB\\KeywordsDB.db", "records"},
                                 {"DB/Old/", ""},
                                 {"DB/Archive/2019.db", "old records"}});
-    const backup::RestoreResult result = backup::ExtractBackupArchive(archive(), program());
+    const backup::RestoreResult result = backup::extractBackupArchive(archive(), program());
     EXPECT_EQ(result.refused, 9);
     EXPECT_EQ(result.extracted, 9);
     EXPECT_EQ(filesBelow(program()),
@@ -674,7 +674,7 @@ TEST_F(BackupTest, TheRestoredSettingsFileIsReadableByItsOwnerOnly) {
             writeFile(program() + "SpellIni.ini", "old");
             ::chmod(QFile::encodeName(program() + "SpellIni.ini").constData(), 0644);
         }
-        backup::ExtractBackupArchive(archive(), program());
+        backup::extractBackupArchive(archive(), program());
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(program() + "SpellIni.ini").constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);

@@ -72,7 +72,8 @@ protected:
     }
 
     void setMode(const char* mode) {
-        Form1->Mode->setMode(QLatin1String(mode) == "EDIT" ? EditMode::Edit : EditMode::Browse);
+        Form1->editMode().setMode(QLatin1String(mode) == "EDIT" ? EditMode::Edit
+                                                                : EditMode::Browse);
     }
 
     QAction* command(const char* name) const {

@@ -256,7 +256,7 @@ TEST_F(DatabaseCommandsTest, MaintenanceOnALockedDatabaseReportsAndRestoresTheLi
 }
 
 TEST_F(DatabaseCommandsTest, EveryDatabaseCommandIsRefusedInEditMode) {
-    Form1->Mode->setMode(EditMode::Edit);
+    Form1->editMode().setMode(EditMode::Edit);
     Form1->NewButton->trigger();
     Form1->dxBarButton2->trigger();
     Form1->dxBarButton3->trigger();

@@ -366,7 +366,7 @@ TEST_F(KeywordEditorTest, DoubleClickMarksTheSelectedWord) {
     for (const auto& c : cases) {
         control<TcxRichEdit>("cxRichEdit1")->setFocus();
         selectKeywords(c.from, c.to);
-        Form1->CreateCard->FKeywordEditor->KeywordsDblClick();
+        Form1->CreateCard->m_keywordEditor->keywordsDblClick();
         EXPECT_EQ(keywordMarks(), QString::fromUtf8(c.marked)) << c.from;
         EXPECT_TRUE(control<TcxTextEdit>("cxCheckEdit")->hasFocus());
         EXPECT_EQ(control<TcxTextEdit>("cxCheckEdit")->text(), "ab");
@@ -375,7 +375,7 @@ TEST_F(KeywordEditorTest, DoubleClickMarksTheSelectedWord) {
 
     // A selection shorter than three characters clears the marking and keeps the caret.
     selectKeywords(0, 2);
-    Form1->CreateCard->FKeywordEditor->KeywordsDblClick();
+    Form1->CreateCard->m_keywordEditor->keywordsDblClick();
     EXPECT_EQ(keywordMarks(), QString(30, u'.'));
     EXPECT_EQ(control<TcxRichEdit>("cxRichEdit1")->textCursor().position(), 2);
 }
@@ -401,7 +401,7 @@ TEST_F(KeywordEditorTest, MouseDoubleClickMarksAndAClickClears) {
 
     // A click that leaves a selection changes nothing; one that leaves none clears.
     selectKeywords(0, 3);
-    Form1->CreateCard->FKeywordEditor->KeywordsClick();
+    Form1->CreateCard->m_keywordEditor->keywordsClick();
     EXPECT_EQ(keywordMarks(), QStringLiteral("RRRRRR.......RRRRRR."));
     at.setPosition(9);
     QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, edit->cursorRect(at).center());

@@ -548,7 +548,7 @@ TEST_F(StartupTest, ClosingTheMainWindowEndsTheProgramWithoutClosingOtherWindows
     } other;
     makeDatabase("DB/KeywordsDB.db", threeRecords());
     startProgram();
-    EndProgramWhenMainWindowCloses();
+    program::endProgramWhenMainWindowCloses();
     other.show();
     frmTaggerPro->show();
     QTimer::singleShot(0, Form1, [] { Form1->close(); });

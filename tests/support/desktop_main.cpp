@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         TApplication app(argc, argv);
-        ApplyLookAndFeelDefaults();
+        program::applyLookAndFeelDefaults();
         app.setQuitOnLastWindowClosed(false);
         result = RUN_ALL_TESTS();
     }

@@ -96,7 +96,7 @@ QString ProgramFixture::path(const QString& relative) const {
 }
 
 void ProgramFixture::startProgram() {
-    CreateForms();
+    program::createForms();
     m_started = true;
     Form1->show();
     QApplication::processEvents();
@@ -117,7 +117,7 @@ bool ProgramFixture::closeProgram() {
 }
 
 void ProgramFixture::endProgram() {
-    DestroyForms();
+    program::destroyForms();
     m_started = false;
     QApplication::processEvents();
 }
