@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
                 .count();
         stallMs = probe.stop();
         tagging::ThumbnailPool::joinReleasedWorkers();
-        if (heldMs >= 0) leftEndedMs = sinceStop();
+        // After a second adding, the end of the first one's decodes is no longer seen here.
+        if (heldMs >= 0 && !reopen) leftEndedMs = sinceStop();
         QApplication::quit();
     });
     app.exec();
@@ -166,10 +167,11 @@ int main(int argc, char** argv) {
         qPrintable(mode), static_cast<long long>(files.size()), rows.rowCount(), wallMs,
         wallMs / double(files.size()), stallMs, peakResidentMiB());
     if (clear)
-        std::printf(
-            "cleared after %d ms: the window's thread was held %.1f ms after the stop; the "
-            "decodes left under way ended %.1f ms after it\n",
-            clearAfterMs, heldMs, leftEndedMs);
+        std::printf("cleared after %d ms: the window's thread was held %.1f ms after the stop",
+                    clearAfterMs, heldMs);
+    if (clear && !reopen)
+        std::printf("; the decodes left under way ended %.1f ms after it", leftEndedMs);
+    if (clear) std::printf("\n");
     if (reopen)
         std::printf("opened again at once: %d rows %.0f ms after the stop\n", rows.rowCount(),
                     reopenedMs);

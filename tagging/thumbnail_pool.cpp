@@ -92,7 +92,7 @@ struct ThumbnailPool::Process {
         static Process process;
         return process;
     }
-    // A program that ends without destroying its application object joins them here.
+    // A program that ends without destroying its application object (exit()) joins them here.
     ~Process() { joinAll(); }
 
     void release(std::thread thread, std::shared_ptr<State> state, int worker);
@@ -114,6 +114,12 @@ private:
 };
 
 void ThumbnailPool::Process::release(std::thread thread, std::shared_ptr<State> state, int worker) {
+    // Without an application object no window waits, and nothing would join the worker before
+    // the program's statics (and the decoders' libraries) go: it is joined here.
+    if (!QCoreApplication::instance()) {
+        thread.join();
+        return;
+    }
     const std::lock_guard lock(releasedMutex);
     released.push_back({std::move(thread), std::move(state), worker});
     if (joinedAtApplicationEnd) return;

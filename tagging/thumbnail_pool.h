@@ -63,7 +63,9 @@ public:
     // std::system_error when not even one thread can be started.
     ThumbnailPool(QStringList files, int size, int workers = 0, QObject* parent = nullptr);
     // The same with make in place of loadThumbnailBitmap and a window of that many results
-    // (0: the default for thumbnails of the size, see window()).
+    // (0: the default for thumbnails of the size, see window()). make may still run after the
+    // pool is destroyed, for a picture left to finish: what it uses must live until
+    // joinReleasedWorkers() (or the application object's end).
     ThumbnailPool(QStringList files, int size, Maker make, int workers, int window,
                   QObject* parent = nullptr);
     // Cancels and returns without waiting for a decode under way: the workers that are not in
@@ -96,8 +98,8 @@ public:
     static int liveWorkerThreads() { return s_live.load(); }
     // Waits until the workers that destroyed pools left in the middle of a picture have ended,
     // and joins their threads. The application object's end does it, before the libraries the
-    // decoders use go away; those that have ended by then are joined whenever a pool is made or
-    // destroyed.
+    // decoders use go away (without an application object the destructor waits for them);
+    // those that have ended by then are joined whenever a pool is made or destroyed.
     static void joinReleasedWorkers();
     // Finished results not yet taken, and the most there have been at once; workers waiting
     // for the caller to take results. For tests and benchmarks.

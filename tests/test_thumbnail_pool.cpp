@@ -318,7 +318,8 @@ TEST_F(ThumbnailPoolTest, ASlowPictureNextInLineLeavesTheOtherWorkersBusy) {
 TEST_F(ThumbnailPoolTest, AfterAStopNoDecodeBeginsAndTheOneUnderWayGivesUp) {
     const QStringList files =
         QStringList{small[0]} +
-        copiesNamed(*dir, small[0], {"deep-0.jpg", "deep-1.jpg", "deep-2.jpg", "deep-3.jpg"});
+        copiesNamed(*dir, small[0],
+                    {"deep-0.jpg", "deep-1.jpg", "deep-2.jpg", "deep-3.jpg", "deep-4.jpg"});
     for (const bool destroyed : {false, true}) {
         SCOPED_TRACE(destroyed ? "destroyed" : "cancelled");
         HeldDecodes decodes;
