@@ -5,13 +5,16 @@
 //
 //   grid_bench sequential|pool FILE...
 //   grid_bench clear MS FILE...    with the pool, "Clear List" MS milliseconds into the adding
+//   grid_bench reopen MS FILE...   the same, and the same files opened again at once
 //
 // Prints the wall time of the adding, the longest time the event loop did not run (a timer
 // due every 2 ms records the largest gap between its firings) and the peak resident memory
 // of the process (VmHWM). Run on a display (xvfb-run -a) so that the grid is painted; also
 // timed as a whole process by image_bench.sh beside the thumbnails alone and vipsthumbnail.
-// "clear" also prints how long the window's thread was held from the stop on: until the
-// adding had returned and its worker threads were gone.
+// "clear" also prints how long the window's thread was held from the stop on (until the
+// adding had returned) and when the decodes the stop left under way had ended, off the
+// window's thread. "reopen" shows that a new adding right after the stop does not add its
+// decodes to those still finishing: the peak memory stays that of one adding.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include "platform/widgets/statusbar.h"
 #include "tagging/batch_grid_model.h"
 #include "tagging/batch_grid_view.h"
+#include "tagging/thumbnail_pool.h"
 
 namespace {
 
@@ -79,11 +83,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const QString mode = args.value(0);
-    const bool clear = mode == "clear";
+    const bool reopen = mode == "reopen";
+    const bool clear = mode == "clear" || reopen;
     const int clearAfterMs = clear ? args.value(1).toInt() : 0;
     const QStringList files = args.mid(clear ? 2 : 1);
     if ((mode != "sequential" && mode != "pool" && !clear) || files.isEmpty()) {
-        std::fprintf(stderr, "usage: grid_bench sequential|pool FILE... | clear MS FILE...\n");
+        std::fprintf(stderr,
+                     "usage: grid_bench sequential|pool FILE... | clear|reopen MS FILE...\n");
         return 2;
     }
     bool stopped = false;
@@ -117,30 +123,41 @@ int main(int argc, char** argv) {
             stoppedAt = std::chrono::steady_clock::now();
             rows.clear();
         });
-    double heldMs = -1;
+    double heldMs = -1, leftEndedMs = -1, reopenedMs = -1;
+    const auto sinceStop = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                         stoppedAt)
+            .count();
+    };
     QTimer::singleShot(0, &window, [&] {
         probe.start();
         const auto started = std::chrono::steady_clock::now();
+        const auto progress = [&](int done, int count) {
+            status->setPanelText(
+                0, QStringLiteral("Adding images in process (%1 of %2)").arg(done).arg(count));
+            view->scrollToBottom();  // the new row is painted
+            QApplication::processEvents();
+        };
         try {
-            add(rows, files, 128, [&](int done, int count) {
-                status->setPanelText(
-                    0, QStringLiteral("Adding images in process (%1 of %2)").arg(done).arg(count));
-                view->scrollToBottom();  // the new row is painted
-                QApplication::processEvents();
-            });
+            add(rows, files, 128, progress);
+            if (stopped) heldMs = sinceStop();
+            if (stopped && reopen) {
+                stopped = false;
+                add(rows, files, 128, progress);
+                reopenedMs = sinceStop();
+            }
             status->setPanelText(0, QStringLiteral("Ready ..."));
             result = clear || rows.rowCount() == files.size() ? 0 : 1;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
         }
-        if (stopped)
-            heldMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                               stoppedAt)
-                         .count();
         wallMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                 .count();
         stallMs = probe.stop();
+        tagging::ThumbnailPool::joinReleasedWorkers();
+        // After a second adding, the end of the first one's decodes is no longer seen here.
+        if (heldMs >= 0 && !reopen) leftEndedMs = sinceStop();
         QApplication::quit();
     });
     app.exec();
@@ -150,7 +167,13 @@ int main(int argc, char** argv) {
         qPrintable(mode), static_cast<long long>(files.size()), rows.rowCount(), wallMs,
         wallMs / double(files.size()), stallMs, peakResidentMiB());
     if (clear)
-        std::printf("cleared after %d ms: the window's thread was held %.1f ms after the stop\n",
+        std::printf("cleared after %d ms: the window's thread was held %.1f ms after the stop",
                     clearAfterMs, heldMs);
+    if (clear && !reopen)
+        std::printf("; the decodes left under way ended %.1f ms after it", leftEndedMs);
+    if (clear) std::printf("\n");
+    if (reopen)
+        std::printf("opened again at once: %d rows %.0f ms after the stop\n", rows.rowCount(),
+                    reopenedMs);
     return result;
 }

@@ -1,9 +1,12 @@
 #include "tagging/thumbnail_pool.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include "platform/errors/errors.h"
@@ -16,14 +19,282 @@ namespace tagging {
 namespace {
 
 // What one worker's decode may take; a picture that needs more is decoded again under the
-// whole budget, by one worker at a time, so that the pool's decodes together stay near
-// workers x kWorkerBudget + image::kDecodeBudget whatever the files.
+// whole budget, by one worker of the process at a time, so that the decodes together stay
+// near workers x kWorkerBudget + image::kDecodeBudget whatever the files.
 constexpr qint64 kWorkerBudget = qint64(128) << 20;
 
 // The finished thumbnails the window may hold: a few megabytes whatever the size.
 constexpr qint64 kWindowBytes = qint64(16) << 20;
 
 }  // namespace
+
+struct ThumbnailPool::State {
+    // Where a worker is: a worker in the middle of a picture when its pool is destroyed is
+    // left to finish it.
+    enum class Phase { Idle, Decoding, Ended };
+
+    State(QStringList files, Maker make, ThumbnailPool* owner)
+        : files(std::move(files)), maker(std::move(make)), owner(owner) {}
+
+    void work(int worker) noexcept;
+    Result make(int index) noexcept;
+    // A place among the decodes under way in the process, or the turn to decode under the
+    // whole budget (one worker of the process at a time).
+    enum class Turn { Place, WholeBudget };
+    // Waits for the turn and takes it (a decode begins): false when the pool is cancelled
+    // meanwhile, and the picture is then not decoded.
+    bool takeTurn(Turn turn);
+    void giveBack(Turn turn);
+    void cancel();
+    bool ended(int worker) const;
+    // With mutex held: the next result in order is there for the caller.
+    bool nextReadyLocked() const;
+    // With mutex held: tells the owner's thread when the next result is ready.
+    void notifyIfReadyLocked();
+
+    const QStringList files;
+    const Maker maker;
+    ThumbnailPool* const owner;  // reached only while the pool is not cancelled
+    int window = 0;
+    int places = 0;  // the decodes the process may have under way while this pool starts one
+
+    mutable std::mutex mutex;
+    std::condition_variable filled;  // the next result may be there, or the end
+    std::condition_variable room;    // a file may be started, or the pool is cancelled
+    std::atomic<bool> stop{false};   // set with cancelled: decodes under way give up
+    std::atomic<int> waitingWhole{0};
+    std::atomic<int> waitingPlace{0};
+    std::vector<std::optional<Result>> made;  // file i's result at i % window
+    std::vector<Phase> phases;                // each worker's
+    int started = 0;
+    int next = 0;      // the file whose result the caller takes next
+    int nextFile = 0;  // the next file to hand to a worker
+    int end = 0;       // no file from here on is handed out: the count, or past a failure
+    bool cancelled = false;
+    bool firstMade = false;  // the first file's result was made (the others may start)
+    bool notifyPending = false;
+    int held = 0;
+    int peakHeld = 0;
+    int waiting = 0;
+    int running = 0;
+};
+
+// What the pools of the process share: the decodes under way in all of them, and the workers
+// that destroyed pools left in the middle of a picture.
+struct ThumbnailPool::Process {
+    struct Released {
+        std::thread thread;
+        std::shared_ptr<State> state;
+        int worker = 0;
+    };
+
+    static Process& instance() {
+        static Process process;
+        return process;
+    }
+    // A program that ends without destroying its application object (exit()) joins them here.
+    ~Process() { joinAll(); }
+
+    void release(std::thread thread, std::shared_ptr<State> state, int worker);
+    // Joins the released workers that have ended, or all of them, waiting for their pictures.
+    void joinEnded() { join(false); }
+    void joinAll() { join(true); }
+
+    std::mutex decodesMutex;
+    std::condition_variable decodesChanged;  // a place or the whole budget was given back
+    int decodesUnderWay = 0;                 // of every pool, released workers' included
+    bool wholeBudgetTaken = false;
+
+private:
+    void join(bool all);
+
+    std::mutex releasedMutex;
+    std::vector<Released> released;
+    bool joinedAtApplicationEnd = false;  // the application object's end will join them
+};
+
+void ThumbnailPool::Process::release(std::thread thread, std::shared_ptr<State> state, int worker) {
+    // Without an application object no window waits, and nothing would join the worker before
+    // the program's statics (and the decoders' libraries) go: it is joined here.
+    if (!QCoreApplication::instance()) {
+        thread.join();
+        return;
+    }
+    const std::lock_guard lock(releasedMutex);
+    released.push_back({std::move(thread), std::move(state), worker});
+    if (joinedAtApplicationEnd) return;
+    joinedAtApplicationEnd = true;
+    // Run by the application object's destructor: the decoders still have their libraries.
+    qAddPostRoutine([] {
+        Process& process = instance();
+        {
+            const std::lock_guard lock(process.releasedMutex);
+            process.joinedAtApplicationEnd = false;
+        }
+        process.joinAll();
+    });
+}
+
+void ThumbnailPool::Process::join(bool all) {
+    // A worker needs nothing of this lock to end.
+    const std::lock_guard lock(releasedMutex);
+    for (auto it = released.begin(); it != released.end();) {
+        if (!all && !it->state->ended(it->worker)) {
+            ++it;
+            continue;
+        }
+        it->thread.join();
+        it = released.erase(it);
+    }
+}
+
+bool ThumbnailPool::State::takeTurn(Turn turn) {
+    Process& process = Process::instance();
+    std::atomic<int>& waitingHere = turn == Turn::Place ? waitingPlace : waitingWhole;
+    const auto free = [&] {
+        return turn == Turn::Place ? process.decodesUnderWay < places : !process.wholeBudgetTaken;
+    };
+    {
+        std::unique_lock lock(process.decodesMutex);
+        if (!free() && !stop) {
+            ++waitingHere;
+            process.decodesChanged.wait(lock, [&] { return stop || free(); });
+            --waitingHere;
+        }
+        if (stop) return false;
+        if (turn == Turn::Place)
+            ++process.decodesUnderWay;
+        else
+            process.wholeBudgetTaken = true;
+    }
+    const std::lock_guard lock(mutex);
+    ++started;
+    return true;
+}
+
+void ThumbnailPool::State::giveBack(Turn turn) {
+    Process& process = Process::instance();
+    {
+        const std::lock_guard lock(process.decodesMutex);
+        if (turn == Turn::Place)
+            --process.decodesUnderWay;
+        else
+            process.wholeBudgetTaken = false;
+    }
+    process.decodesChanged.notify_all();
+}
+
+// The thumbnail of one file, or the message the default handler would show for its error.
+ThumbnailPool::Result ThumbnailPool::State::make(int index) noexcept {
+    Result result;
+    try {
+        // A stopped pool decodes nothing more; the result is dropped.
+        if (!takeTurn(Turn::Place)) throw image::Stopped();
+        const auto place = errors::finally([this] { giveBack(Turn::Place); });
+        try {
+            result.thumbnail = maker(files[index]);
+        } catch (const image::OverBudget&) {
+            if (!takeTurn(Turn::WholeBudget)) throw image::Stopped();
+            const auto whole = errors::finally([this] { giveBack(Turn::WholeBudget); });
+            image::limitDecodeBudgetOfThisThread(0);
+            const auto back =
+                errors::finally([] { image::limitDecodeBudgetOfThisThread(kWorkerBudget); });
+            result.thumbnail = maker(files[index]);
+        }
+        return result;
+    } catch (const std::exception& e) {
+        result.error = QString::fromStdString(e.what());
+    } catch (...) {
+    }
+    result.failed = true;
+    return result;
+}
+
+void ThumbnailPool::State::work(int worker) noexcept {
+    // The workers share the cores among themselves: each scales its picture on its own.
+    image::limitResampleThreadsOfThisThread(1);
+    image::limitDecodeBudgetOfThisThread(kWorkerBudget);
+    image::setStopOfThisThread(&stop);
+    // Every error of a picture is caught where it is made; what could still fail here is the
+    // locking itself, and then this worker ends.
+    try {
+        for (;;) {
+            int index = 0;
+            {
+                std::unique_lock lock(mutex);
+                // The first file is made alone, so that it is there as soon as one picture
+                // can be made: the caller waits for it without running events.
+                const auto canStart = [&] {
+                    return cancelled || nextFile >= end ||
+                           (nextFile < next + window && (nextFile == 0 || firstMade));
+                };
+                if (!canStart()) {
+                    ++waiting;
+                    room.wait(lock, canStart);
+                    --waiting;
+                }
+                if (cancelled || nextFile >= end) break;
+                index = nextFile++;
+                phases[size_t(worker)] = Phase::Decoding;
+            }
+            Result result = make(index);
+            const std::lock_guard lock(mutex);
+            phases[size_t(worker)] = Phase::Idle;
+            if (cancelled) break;
+            // A failure ends the list: the files after it are not needed.
+            if (result.failed) end = std::min(end, index + 1);
+            made[size_t(index % window)] = std::move(result);
+            if (index == 0) {
+                firstMade = true;
+                room.notify_all();
+            }
+            peakHeld = std::max(peakHeld, ++held);
+            notifyIfReadyLocked();
+            filled.notify_all();
+        }
+    } catch (...) {
+    }
+    image::setStopOfThisThread(nullptr);
+    {
+        const std::lock_guard lock(mutex);
+        --running;
+        phases[size_t(worker)] = Phase::Ended;
+    }
+    --s_live;
+}
+
+bool ThumbnailPool::State::ended(int worker) const {
+    const std::lock_guard lock(mutex);
+    return phases[size_t(worker)] == Phase::Ended;
+}
+
+bool ThumbnailPool::State::nextReadyLocked() const {
+    return !cancelled && next < end && made[size_t(next % window)];
+}
+
+void ThumbnailPool::State::notifyIfReadyLocked() {
+    if (notifyPending || !nextReadyLocked()) return;
+    notifyPending = true;
+    // Posted to the pool, so that it is dropped with the pool, and emitted on its thread.
+    QMetaObject::invokeMethod(
+        owner, [pool = owner] { pool->announceReady(); }, Qt::QueuedConnection);
+}
+
+void ThumbnailPool::State::cancel() {
+    {
+        const std::lock_guard lock(mutex);
+        cancelled = true;
+        stop = true;
+        for (std::optional<Result>& slot : made) slot.reset();
+        held = 0;
+    }
+    room.notify_all();
+    filled.notify_all();
+    // Taken once, so that a worker between its look at the stop and its wait sees it.
+    Process& process = Process::instance();
+    { const std::lock_guard lock(process.decodesMutex); }
+    process.decodesChanged.notify_all();
+}
 
 ThumbnailPool::ThumbnailPool(QStringList files, int size, int workers, QObject* parent)
     : ThumbnailPool(
@@ -33,28 +304,34 @@ ThumbnailPool::ThumbnailPool(QStringList files, int size, int workers, QObject* 
 
 ThumbnailPool::ThumbnailPool(QStringList files, int size, Maker make, int workers, int window,
                              QObject* parent)
-    : QObject(parent), m_files(std::move(files)), m_make(std::move(make)) {
+    : QObject(parent), m_state(std::make_shared<State>(std::move(files), std::move(make), this)) {
+    Process::instance().joinEnded();
+    State& state = *m_state;
     const int n = count();
     if (workers <= 0) workers = std::max(1, QThread::idealThreadCount());
     workers = std::min(workers, n);
     if (window <= 0) window = int(kWindowBytes / (qint64(size) * size * 3 + 1));
-    m_window = std::max(window, 2 * workers + 1);
-    m_end = n;
+    state.window = std::max(window, 2 * workers + 1);
+    state.end = n;
     if (n == 0) return;
-    m_slots.resize(size_t(m_window));
+    // One decode a worker, and at least one a core: a small pool made after a stop waits only
+    // while the decodes left under way take every core.
+    state.places = std::max(workers, QThread::idealThreadCount());
+    state.made.resize(size_t(state.window));
+    state.phases.assign(size_t(workers), State::Phase::Idle);
     m_workers.reserve(size_t(workers));
     for (int i = 0; i < workers; ++i) {
         {
-            const std::lock_guard lock(m_mutex);
-            ++m_running;
+            const std::lock_guard lock(state.mutex);
+            ++state.running;
         }
         ++s_live;
         try {
-            m_workers.emplace_back([this] { work(); });
+            m_workers.emplace_back([state = m_state, i] { state->work(i); });
         } catch (...) {
             {
-                const std::lock_guard lock(m_mutex);
-                --m_running;
+                const std::lock_guard lock(state.mutex);
+                --state.running;
             }
             --s_live;
             // Without any thread the thumbnails cannot be made: the caller is told so. With
@@ -66,199 +343,117 @@ ThumbnailPool::ThumbnailPool(QStringList files, int size, Maker make, int worker
 }
 
 ThumbnailPool::~ThumbnailPool() {
-    cancel();
-    for (std::thread& worker : m_workers) worker.join();
-}
-
-bool ThumbnailPool::takeWholeBudget() {
-    std::unique_lock lock(m_mutex);
-    ++m_waitingWhole;
-    m_wholeTurn.wait(lock, [this] { return m_cancelled || !m_wholeBudgetTaken; });
-    --m_waitingWhole;
-    if (m_cancelled) return false;
-    m_wholeBudgetTaken = true;
-    ++m_started;
-    return true;
-}
-
-void ThumbnailPool::releaseWholeBudget() {
+    m_state->cancel();
+    // Cancelled, a worker that is not in the middle of a picture begins none: it ends at once.
+    std::vector<bool> decoding(m_workers.size());
     {
-        const std::lock_guard lock(m_mutex);
-        m_wholeBudgetTaken = false;
+        const std::lock_guard lock(m_state->mutex);
+        for (size_t i = 0; i < m_workers.size(); ++i)
+            decoding[i] = m_state->phases[i] == State::Phase::Decoding;
     }
-    m_wholeTurn.notify_all();
+    Process& process = Process::instance();
+    for (size_t i = 0; i < m_workers.size(); ++i) {
+        if (decoding[i])
+            process.release(std::move(m_workers[i]), m_state, int(i));
+        else
+            m_workers[i].join();
+    }
+    process.joinEnded();
 }
 
-// The thumbnail of one file, or the message the default handler would show for its error.
-ThumbnailPool::Result ThumbnailPool::make(int index) noexcept {
-    Result result;
-    try {
-        try {
-            result.thumbnail = m_make(m_files[index]);
-        } catch (const image::OverBudget&) {
-            // A stopped pool decodes nothing more; the result is dropped.
-            if (!takeWholeBudget()) throw image::Stopped();
-            const auto release = errors::finally([this] { releaseWholeBudget(); });
-            image::limitDecodeBudgetOfThisThread(0);
-            const auto back =
-                errors::finally([] { image::limitDecodeBudgetOfThisThread(kWorkerBudget); });
-            result.thumbnail = m_make(m_files[index]);
-        }
-        return result;
-    } catch (const std::exception& e) {
-        result.error = QString::fromStdString(e.what());
-    } catch (...) {
-    }
-    result.failed = true;
-    return result;
+void ThumbnailPool::joinReleasedWorkers() {
+    Process::instance().joinAll();
 }
 
-void ThumbnailPool::work() noexcept {
-    // The workers share the cores among themselves: each scales its picture on its own.
-    image::limitResampleThreadsOfThisThread(1);
-    image::limitDecodeBudgetOfThisThread(kWorkerBudget);
-    image::setStopOfThisThread(&m_stop);
-    // Every error of a picture is caught where it is made; what could still fail here is the
-    // locking itself, and then this worker ends.
-    try {
-        for (;;) {
-            int index = 0;
-            {
-                std::unique_lock lock(m_mutex);
-                // The first file is made alone, so that it is there as soon as one picture
-                // can be made: the caller waits for it without running events.
-                const auto canStart = [&] {
-                    return m_cancelled || m_nextFile >= m_end ||
-                           (m_nextFile < m_next + m_window && (m_nextFile == 0 || m_firstMade));
-                };
-                if (!canStart()) {
-                    ++m_waiting;
-                    m_room.wait(lock, canStart);
-                    --m_waiting;
-                }
-                if (m_cancelled || m_nextFile >= m_end) break;
-                index = m_nextFile++;
-                ++m_started;
-            }
-            Result result = make(index);
-            const std::lock_guard lock(m_mutex);
-            if (m_cancelled) break;
-            // A failure ends the list: the files after it are not needed.
-            if (result.failed) m_end = std::min(m_end, index + 1);
-            m_slots[size_t(index % m_window)] = std::move(result);
-            if (index == 0) {
-                m_firstMade = true;
-                m_room.notify_all();
-            }
-            m_peakHeld = std::max(m_peakHeld, ++m_held);
-            notifyIfReadyLocked();
-            m_filled.notify_all();
-        }
-    } catch (...) {
-    }
-    image::setStopOfThisThread(nullptr);
+int ThumbnailPool::count() const {
+    return static_cast<int>(m_state->files.size());
+}
+
+int ThumbnailPool::window() const {
+    return m_state->window;
+}
+
+void ThumbnailPool::announceReady() {
     {
-        const std::lock_guard lock(m_mutex);
-        --m_running;
+        const std::lock_guard lock(m_state->mutex);
+        m_state->notifyPending = false;
+        if (!m_state->nextReadyLocked()) return;
     }
-    --s_live;
-}
-
-void ThumbnailPool::notifyIfReadyLocked() {
-    if (m_cancelled || m_notifyPending || m_next >= m_end) return;
-    if (!m_slots[size_t(m_next % m_window)]) return;
-    m_notifyPending = true;
-    // Posted to this object, so that it is dropped with the pool, and emitted on its thread.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            {
-                const std::lock_guard lock(m_mutex);
-                m_notifyPending = false;
-                if (m_cancelled || m_next >= m_end || !m_slots[size_t(m_next % m_window)]) return;
-            }
-            emit resultReady();
-        },
-        Qt::QueuedConnection);
+    emit resultReady();
 }
 
 std::optional<ThumbnailPool::Result> ThumbnailPool::takeNext() {
+    State& state = *m_state;
     std::optional<Result> result;
     {
-        const std::lock_guard lock(m_mutex);
-        if (m_cancelled || m_next >= m_end) return std::nullopt;
-        std::optional<Result>& slot = m_slots[size_t(m_next % m_window)];
-        if (!slot) return std::nullopt;
+        const std::lock_guard lock(state.mutex);
+        if (!state.nextReadyLocked()) return std::nullopt;
+        std::optional<Result>& slot = state.made[size_t(state.next % state.window)];
         result = std::move(slot);
         slot.reset();
-        --m_held;
-        ++m_next;
-        if (!result->failed) notifyIfReadyLocked();
+        --state.held;
+        ++state.next;
+        if (!result->failed) state.notifyIfReadyLocked();
     }
     if (result->failed) {
         cancel();
     } else {
-        m_room.notify_all();
+        state.room.notify_all();
     }
     return result;
 }
 
 std::optional<ThumbnailPool::Result> ThumbnailPool::waitForNext() {
+    State& state = *m_state;
     {
-        std::unique_lock lock(m_mutex);
-        m_filled.wait(lock, [this] {
-            return m_cancelled || m_next >= m_end || m_slots[size_t(m_next % m_window)];
+        std::unique_lock lock(state.mutex);
+        state.filled.wait(lock, [&state] {
+            return state.cancelled || state.next >= state.end || state.nextReadyLocked();
         });
     }
     return takeNext();
 }
 
 bool ThumbnailPool::atEnd() const {
-    const std::lock_guard lock(m_mutex);
-    return m_cancelled || m_next >= m_end;
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->cancelled || m_state->next >= m_state->end;
 }
 
 void ThumbnailPool::cancel() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_cancelled = true;
-        m_stop = true;
-        for (std::optional<Result>& slot : m_slots) slot.reset();
-        m_held = 0;
-    }
-    m_room.notify_all();
-    m_filled.notify_all();
-    m_wholeTurn.notify_all();
+    m_state->cancel();
 }
 
 int ThumbnailPool::runningWorkers() const {
-    const std::lock_guard lock(m_mutex);
-    return m_running;
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->running;
 }
 
 int ThumbnailPool::heldResults() const {
-    const std::lock_guard lock(m_mutex);
-    return m_held;
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->held;
 }
 
 int ThumbnailPool::peakHeldResults() const {
-    const std::lock_guard lock(m_mutex);
-    return m_peakHeld;
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->peakHeld;
 }
 
 int ThumbnailPool::waitingWorkers() const {
-    const std::lock_guard lock(m_mutex);
-    return m_waiting;
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->waiting;
 }
 
 int ThumbnailPool::decodesStarted() const {
-    const std::lock_guard lock(m_mutex);
-    return m_started;
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->started;
 }
 
 int ThumbnailPool::waitingForWholeBudget() const {
-    const std::lock_guard lock(m_mutex);
-    return m_waitingWhole;
+    return m_state->waitingWhole;
+}
+
+int ThumbnailPool::waitingForDecodePlace() const {
+    return m_state->waitingPlace;
 }
 
 }  // namespace tagging

@@ -6,9 +6,8 @@
 #include <QStringList>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -29,10 +28,18 @@ namespace tagging {
 // the whole budget, by one worker at a time, so that the decodes together stay within about
 // workers x share + one whole budget.
 //
+// The decodes of every pool in the process are counted together, also those that a stopped
+// pool left to finish: a worker begins a decode only while fewer than its pool's workers (and
+// at least one a core) are under way in the process, and one decode at a time takes the whole
+// budget. A new pool made right after a stop waits for the decodes still finishing rather than
+// adding its own to them, so that the decodes together stay within that bound across pools.
+//
 // Once cancelled (cancel(), the destructor), no decode begins any more, also not one that
-// waited for its turn under the whole budget, and a decode under way gives up at its next
-// read or row (image::setStopOfThisThread): the owner's thread is free again within
-// milliseconds.
+// waited for its turn, and a decode under way gives up at its next read or row
+// (image::setStopOfThisThread). Some decoders cannot be interrupted (Qt's fill of a GIF's
+// canvas, its WebP reader): the destructor does not wait for them. A worker still in the middle
+// of a picture is left to finish it off the owner's thread, its result dropped, and its thread
+// is joined later (joinReleasedWorkers), so the owner's thread is free again at once.
 //
 // Made, used and destroyed on one thread with an event loop (the owner's); the thumbnails are
 // QImages, made into pixmaps there. The first failure is the last result: once the caller has
@@ -56,19 +63,22 @@ public:
     // std::system_error when not even one thread can be started.
     ThumbnailPool(QStringList files, int size, int workers = 0, QObject* parent = nullptr);
     // The same with make in place of LoadThumbnailBitmap and a window of that many results
-    // (0: the default for thumbnails of the size, see window()).
+    // (0: the default for thumbnails of the size, see window()). make may still run after the
+    // pool is destroyed, for a picture left to finish: what it uses must live until
+    // joinReleasedWorkers() (or the application object's end).
     ThumbnailPool(QStringList files, int size, Maker make, int workers, int window,
                   QObject* parent = nullptr);
-    // Cancels, and returns once every worker thread has ended: a worker in the middle of a
-    // picture gives it up at its next read or row.
+    // Cancels and returns without waiting for a decode under way: the workers that are not in
+    // the middle of a picture end and are joined here, the others are left to finish their
+    // picture (or give it up at its next read or row) and are joined later.
     ~ThumbnailPool() override;
     ThumbnailPool(const ThumbnailPool&) = delete;
     ThumbnailPool& operator=(const ThumbnailPool&) = delete;
 
-    int count() const { return static_cast<int>(m_files.size()); }
+    int count() const;
     // How many files may be held, made or being made at once: by default as many thumbnails
     // of the size as fit in a few megabytes, and at least twice the workers and one.
-    int window() const { return m_window; }
+    int window() const;
 
     // The result of the next file in order when it is ready; nothing while it is still being
     // made, and for good once every result is taken, a failure was taken, or after cancel().
@@ -82,18 +92,26 @@ public:
     // nothing from here on. No decode begins from here on, and those under way give up.
     void cancel();
 
-    // Worker threads of this pool still running, and of every pool in the process.
+    // Worker threads of this pool still running, and of every pool in the process (those that
+    // destroyed pools left to finish their picture included).
     int runningWorkers() const;
     static int liveWorkerThreads() { return s_live.load(); }
+    // Waits until the workers that destroyed pools left in the middle of a picture have ended,
+    // and joins their threads. The application object's end does it, before the libraries the
+    // decoders use go away (without an application object the destructor waits for them);
+    // those that have ended by then are joined whenever a pool is made or destroyed.
+    static void joinReleasedWorkers();
     // Finished results not yet taken, and the most there have been at once; workers waiting
     // for the caller to take results. For tests and benchmarks.
     int heldResults() const;
     int peakHeldResults() const;
     int waitingWorkers() const;
-    // Decodes begun (a picture decoded again under the whole budget counts twice), and
-    // workers waiting for their turn to decode under the whole budget. For tests.
+    // Decodes begun (a picture decoded again under the whole budget counts twice), workers
+    // waiting for their turn to decode under the whole budget, and workers waiting for a place
+    // among the decodes under way in the process. For tests.
     int decodesStarted() const;
     int waitingForWholeBudget() const;
+    int waitingForDecodePlace() const;
 
 signals:
     // The next result in order is ready for takeNext(). Emitted on the owner's thread, again
@@ -102,38 +120,16 @@ signals:
     void resultReady();
 
 private:
-    void work() noexcept;
-    Result make(int index) noexcept;
-    // Waits for the turn to decode under the whole budget: false when the pool is cancelled
-    // meanwhile (the picture is then not decoded).
-    bool takeWholeBudget();
-    void releaseWholeBudget();
-    // With m_mutex held: tells the owner's thread when the next result is ready.
-    void notifyIfReadyLocked();
+    // What the workers share with the pool; it lives on with a worker that the destroyed pool
+    // left to finish its picture.
+    struct State;
+    // What the pools of the process share: the decodes under way in all of them, and the
+    // workers that destroyed pools left to finish their picture.
+    struct Process;
+    // Emits resultReady() when the next result is still ready (posted by the workers).
+    void announceReady();
 
-    const QStringList m_files;
-    const Maker m_make;
-    int m_window = 0;
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_filled;     // the next result may be there, or the end
-    std::condition_variable m_room;       // a file may be started, or the pool is cancelled
-    std::condition_variable m_wholeTurn;  // the whole budget is free, or the pool is cancelled
-    bool m_wholeBudgetTaken = false;      // a worker decodes under the whole budget
-    int m_waitingWhole = 0;
-    int m_started = 0;
-    std::atomic<bool> m_stop{false};             // set with m_cancelled: decodes under way give up
-    std::vector<std::optional<Result>> m_slots;  // file i's result in slot i % m_window
-    int m_next = 0;                              // the file whose result the caller takes next
-    int m_nextFile = 0;                          // the next file to hand to a worker
-    int m_end = 0;  // no file from here on is handed out: the count, or past a failure
-    bool m_cancelled = false;
-    bool m_firstMade = false;  // the first file's result was made (the others may start)
-    bool m_notifyPending = false;
-    int m_held = 0;
-    int m_peakHeld = 0;
-    int m_waiting = 0;
-    int m_running = 0;
+    std::shared_ptr<State> m_state;
     std::vector<std::thread> m_workers;
     static inline std::atomic<int> s_live{0};
 };

@@ -210,6 +210,8 @@ TEST_F(BatchGrid, WhileRowsArriveClearListStopsTheAddingASecondOpenJoinsItAndClo
     openImages(files);
     EXPECT_EQ(rows().rowCount(), 0);
     EXPECT_EQ(w->dxStatusBar1->panelText(0), "Ready ...");
+    // The pictures under way at the stop are given up off the window's thread.
+    tagging::ThumbnailPool::joinReleasedWorkers();
     EXPECT_EQ(tagging::ThumbnailPool::liveWorkerThreads(), workersBefore);
 
     // A second "Open Images" while rows arrive: its files follow the first ones, in their

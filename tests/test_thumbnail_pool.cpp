@@ -1,6 +1,7 @@
 // The grid's thumbnails made on worker threads: handed back in file order, the first failure
-// ending the list with the decoder's own message, memory bounded, every thread ended on
-// cancel and destruction. Real picture files made in a temporary folder.
+// ending the list with the decoder's own message, memory bounded also across pools, every
+// thread ended on cancel and destruction, a decode that cannot stop left to finish off the
+// owner's thread. Real picture files made in a temporary folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +17,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include "platform/errors/errors.h"
 #include "platform/image/decode_error.h"
 #include "platform/image/image.h"
 #include "platform/image/jpeg.h"
@@ -216,13 +219,16 @@ TEST_F(ThumbnailPoolTest, CancelAndDestructionEndEveryWorkerThread) {
         EXPECT_FALSE(pool.takeNext().has_value());
     }
     {
-        // Destroyed while every worker is in the middle of a picture.
+        // Destroyed while every worker is in the middle of a picture: they give it up at its
+        // next row, off this thread, and are joined afterwards.
         ThumbnailPool pool(busy, 128, 4);
         ASSERT_TRUE(QTest::qWaitFor([&] { return pool.heldResults() > 0; }, kPatienceMs));
     }
+    ThumbnailPool::joinReleasedWorkers();
     EXPECT_EQ(ThumbnailPool::liveWorkerThreads(), 0);
     {
-        // Destroyed while the workers wait for the caller to take results.
+        // Destroyed while the workers wait for the caller to take results: they end and are
+        // joined before the destructor returns.
         ThumbnailPool pool(small, 128, thumbnailOf128, 2, 5);
         ASSERT_TRUE(QTest::qWaitFor([&] { return pool.waitingWorkers() == 2; }, kPatienceMs));
     }
@@ -243,34 +249,50 @@ TEST_F(ThumbnailPoolTest, OneFileAndNoFiles) {
 
 // A stand-in decoder for the files named "slow...": it holds its worker until the test lets
 // it go or the pool asks its decodes to stop (then it gives up, as a real decode does), and
-// says which of the two it saw. Other files are decoded for real. Files named "deep..." need
-// more than a worker's share of the budget: under the share the stand-in refuses them as a
-// real decode would, under the whole budget it holds its worker.
+// says which of the two it saw. Files named "stubborn..." are held until the test lets them
+// go whatever the stop, as Qt's fill of a GIF's canvas holds its worker. Other files are
+// decoded for real. Files whose name holds "deep" need more than a worker's share of the
+// budget: under the share the stand-in refuses them as a real decode would, under the whole
+// budget it holds its worker.
 class HeldDecodes {
 public:
     ThumbnailPool::Maker maker() {
         return [this](const QString& file) {
             const QString name = QFileInfo(file).fileName();
-            if (name.startsWith("deep") && image::decodeBudget() < image::kDecodeBudget)
+            const bool stubborn = name.startsWith("stubborn");
+            if (name.contains("deep") && image::decodeBudget() < image::kDecodeBudget)
                 throw image::OverBudget("over a worker's share");
-            if (!name.startsWith("slow") && !name.startsWith("deep"))
+            if (!stubborn && !name.startsWith("slow") && !name.startsWith("deep"))
                 return tagging::LoadThumbnailBitmap(file, 128);
             ++held;
             // The longest a stand-in holds on: reached only when a test fails.
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!released && !image::stopRequested() && std::chrono::steady_clock::now() < until)
+            while (!released && (stubborn || !image::stopRequested()) &&
+                   std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (image::stopRequested()) {
+            if (!stubborn && image::stopRequested()) {
                 ++sawStop;
                 throw image::Stopped();
             }
+            ++finished;
             return QImage(8, 8, QImage::Format_RGB888);
         };
     }
     std::atomic<int> held{0};
     std::atomic<int> sawStop{0};
+    std::atomic<int> finished{0};
     std::atomic<bool> released{false};
 };
+
+// Copies a small picture under each name into the test's folder.
+QStringList copiesNamed(const QTemporaryDir& dir, const QString& from, const QStringList& names) {
+    QStringList files;
+    for (const QString& name : names) {
+        files << dir.filePath(name);
+        writeFile(files.back(), readAll(from));
+    }
+    return files;
+}
 
 // A slow picture next in line holds no other worker: the rest of the files are all made while
 // it is decoded, although the caller takes no result before it.
@@ -292,16 +314,16 @@ TEST_F(ThumbnailPoolTest, ASlowPictureNextInLineLeavesTheOtherWorkersBusy) {
 }
 
 // After a stop, no decode begins, also not one waiting for its turn under the whole budget,
-// and the one under way is asked to give up: cancel() and the destructor return once it has.
+// and the one under way is asked to give up.
 TEST_F(ThumbnailPoolTest, AfterAStopNoDecodeBeginsAndTheOneUnderWayGivesUp) {
-    QStringList files{small[0]};
-    for (int i = 0; i < 5; ++i) {
-        files << dir->filePath(QStringLiteral("deep-%1.jpg").arg(i));
-        writeFile(files.back(), readAll(small[0]));
-    }
+    const QStringList files =
+        QStringList{small[0]} +
+        copiesNamed(*dir, small[0],
+                    {"deep-0.jpg", "deep-1.jpg", "deep-2.jpg", "deep-3.jpg", "deep-4.jpg"});
     for (const bool destroyed : {false, true}) {
         SCOPED_TRACE(destroyed ? "destroyed" : "cancelled");
         HeldDecodes decodes;
+        const auto joined = errors::finally([] { ThumbnailPool::joinReleasedWorkers(); });
         int started = 0;
         {
             ThumbnailPool pool(files, 128, decodes.maker(), 4, 0);
@@ -317,9 +339,86 @@ TEST_F(ThumbnailPoolTest, AfterAStopNoDecodeBeginsAndTheOneUnderWayGivesUp) {
                 EXPECT_EQ(pool.decodesStarted(), started);
             }
         }
+        // The destructor does not wait: the decode gives up off this thread.
+        ThumbnailPool::joinReleasedWorkers();
         EXPECT_EQ(decodes.held, 1);
         EXPECT_EQ(decodes.sawStop, 1);
         EXPECT_EQ(ThumbnailPool::liveWorkerThreads(), 0);
+    }
+}
+
+// A decode that cannot be interrupted does not hold the owner's thread: destroying the pool
+// returns while it is still under way, and its thread is joined once it has ended.
+TEST_F(ThumbnailPoolTest, DestroyingThePoolLeavesADecodeThatCannotStopToFinishElsewhere) {
+    HeldDecodes decodes;
+    const auto letGo = errors::finally([&] {
+        decodes.released = true;
+        ThumbnailPool::joinReleasedWorkers();
+    });
+    const QStringList files =
+        QStringList{small[0]} + copiesNamed(*dir, small[0], {"stubborn-0.jpg", "stubborn-1.jpg"});
+    {
+        ThumbnailPool pool(files, 128, decodes.maker(), 2, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return decodes.held == 2; }, kPatienceMs));
+    }
+    EXPECT_EQ(decodes.finished, 0);
+    EXPECT_EQ(ThumbnailPool::liveWorkerThreads(), 2);
+    decodes.released = true;
+    ThumbnailPool::joinReleasedWorkers();
+    EXPECT_EQ(decodes.finished, 2);
+    EXPECT_EQ(ThumbnailPool::liveWorkerThreads(), 0);
+}
+
+// Decodes that a destroyed pool left to finish still count: a pool made after it begins no
+// decode while they take every core, and none under the whole budget while the left one holds
+// it, until they have ended.
+TEST_F(ThumbnailPoolTest, DecodesLeftToFinishStillCountAgainstANewPoolsBudget) {
+    const int cores = std::max(1, QThread::idealThreadCount());
+    QStringList stubborn;
+    for (int i = 0; i < cores; ++i) stubborn << QStringLiteral("stubborn-%1.jpg").arg(i);
+    struct Case {
+        const char* name;
+        QStringList left;      // the first pool's files: its workers end up held
+        int leftHeld;          // decodes held when it is destroyed, one a worker
+        QStringList next;      // the second pool's files
+        int startedWhileHeld;  // the second pool's decodes begun meanwhile
+        bool waitsForWhole;    // ... waiting for the whole budget, else for a place
+    };
+    const Case cases[] = {
+        {"decodes under a share on every core",
+         QStringList{small[0]} + copiesNamed(*dir, small[0], stubborn), cores, small.mid(1, 3), 0,
+         false},
+        {"a decode under the whole budget", copiesNamed(*dir, small[0], {"stubborn-deep.jpg"}), 1,
+         copiesNamed(*dir, small[0], {"deep-next.jpg"}) + small.mid(1, 2), 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldDecodes left;
+        HeldDecodes next;
+        next.released = true;
+        const auto letGo = errors::finally([&] {
+            left.released = true;
+            ThumbnailPool::joinReleasedWorkers();
+        });
+        {
+            ThumbnailPool pool(c.left, 128, left.maker(), c.leftHeld, 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return left.held == c.leftHeld; }, kPatienceMs));
+        }
+        ThumbnailPool pool(c.next, 128, next.maker(), 2, 0);
+        const auto waiting = [&] {
+            return c.waitsForWhole ? pool.waitingForWholeBudget() : pool.waitingForDecodePlace();
+        };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return waiting() == 1 || pool.decodesStarted() > c.startedWhileHeld; },
+            kPatienceMs));
+        EXPECT_EQ(pool.decodesStarted(), c.startedWhileHeld);
+        EXPECT_EQ(left.finished, 0);
+        left.released = true;
+        const std::vector<ThumbnailPool::Result> taken = takeAllBySignal(pool);
+        EXPECT_EQ(left.finished, c.leftHeld);
+        ASSERT_EQ(taken.size(), size_t(c.next.size()));
+        for (const ThumbnailPool::Result& r : taken)
+            EXPECT_FALSE(r.failed) << r.error.toStdString();
     }
 }
 
