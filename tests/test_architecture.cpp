@@ -55,10 +55,10 @@ struct Window {
 };
 const std::vector<Window> kWindows = {
     {"app/form1.h", "TForm1"},
-    {"records/settingsfrm.h", "TSettingsFrm"},
-    {"records/backupform.h", "TBackupForm"},
-    {"records/groupfrm.h", "TGroupFrm"},
-    {"records/aboutfrm.h", "TAboutFrm"},
+    {"records/windows/settingsfrm.h", "TSettingsFrm"},
+    {"records/windows/backupform.h", "TBackupForm"},
+    {"records/windows/groupfrm.h", "TGroupFrm"},
+    {"records/windows/aboutfrm.h", "TAboutFrm"},
     {"tagging/frmtaggerpro.h", "TfrmTaggerPro"},
     {"tagging/frmdicteditor.h", "TfrmDictEditor"},
 };
@@ -742,20 +742,21 @@ TEST(ArchitectureChecks, ReportEveryViolationWithItsFileAndLineAndNothingElse) {
           "    records/plain.cpp:2: #include \"records/uses.h\"\n"
           "    records/uses.h:1: #include \"app/w.h\""}},
         {"a window header is for the program block and the window's own files",
-         {{"records/groupfrm.h", "class TGroupFrm {};\n"},
-          {"records/groupfrm.cpp", "#include \"records/groupfrm.h\"\n"},
+         {{"records/windows/groupfrm.h", "class TGroupFrm {};\n"},
+          {"records/windows/groupfrm.cpp", "#include \"records/windows/groupfrm.h\"\n"},
           {"records/group_rules.cpp",
-           "#include \"records/groupfrm.h\"\nvoid TGroupFrm::Apply() {}\n"},
-          {"app/program.cpp", "#include \"records/groupfrm.h\"\n"},
+           "#include \"records/windows/groupfrm.h\"\nvoid TGroupFrm::Apply() {}\n"},
+          {"app/program.cpp", "#include \"records/windows/groupfrm.h\"\n"},
           {"app/commands.cpp",
-           "#include <vector>\n#include \"records/groupfrm.h\"\n// TGroupFrm::Apply\n"
+           "#include <vector>\n#include \"records/windows/groupfrm.h\"\n// TGroupFrm::Apply\n"
            "auto s = \"TGroupFrm::\"; XTGroupFrm::f();\n"},
-          {"tagging/x.h", "\n#include \"../records/groupfrm.h\"\n"}},
+          {"tagging/x.h", "\n#include \"../records/windows/groupfrm.h\"\n"}},
          {},
          {},
          windowsMeetOnlyInTheProgramBlock,
-         {"app/commands.cpp:2: includes records/groupfrm.h, the header of the window TGroupFrm",
-          "tagging/x.h:2: includes records/groupfrm.h"}},
+         {"app/commands.cpp:2: includes records/windows/groupfrm.h, the header of the window "
+          "TGroupFrm",
+          "tagging/x.h:2: includes records/windows/groupfrm.h"}},
         {"Form1 counts as a whole identifier outside comments and literals",
          {{"tagging/t.cpp",
            "TForm1* a; Form1Probe b; // Form1->Close();\n"
@@ -769,29 +770,29 @@ TEST(ArchitectureChecks, ReportEveryViolationWithItsFileAndLineAndNothingElse) {
          mainWindowGlobal,
          {"records/r.h:1: uses the main window's Form1", "tagging/t.cpp:2:", "tagging/t.cpp:4:"}},
         {"a file that names a window's members without defining one is no file of the window",
-         {{"records/groupfrm.h", "class TGroupFrm {};\n"},
+         {{"records/windows/groupfrm.h", "class TGroupFrm {};\n"},
           {"records/group_rules.cpp",
-           "#include \"records/groupfrm.h\"\nnamespace {\nint helper() { return 1; }\n}\n"
+           "#include \"records/windows/groupfrm.h\"\nnamespace {\nint helper() { return 1; }\n}\n"
            "TGroupFrm::TGroupFrm(QWidget* parent)\n    : QDialog(parent) {}\n"},
           {"records/group_parts.cpp",
-           "#include \"records/groupfrm.h\"\nnamespace records::parts {\n"
+           "#include \"records/windows/groupfrm.h\"\nnamespace records::parts {\n"
            "auto TGroupFrm::count() const -> int { return 0; }\n}\n"
            "TGroupFrm::~TGroupFrm() = default;\n"},
           {"records/group_view.cpp",
-           "#include \"records/groupfrm.h\"\n"
+           "#include \"records/windows/groupfrm.h\"\n"
            "TGroupFrm::Controls::Controls(int n) noexcept(true) {}\n"},
           {"app/commands.cpp",
-           "#include \"records/groupfrm.h\"\nvoid wire(QObject* o) {\n"
+           "#include \"records/windows/groupfrm.h\"\nvoid wire(QObject* o) {\n"
            "    connect(o, &TGroupFrm::Apply, o, &TGroupFrm::Fill);\n}\n"},
           {"app/calls.cpp",
-           "#include \"records/groupfrm.h\"\nTGroupFrm::Controls read();\n"
+           "#include \"records/windows/groupfrm.h\"\nTGroupFrm::Controls read();\n"
            "int f(bool b) { return b ? TGroupFrm::rows(1) : 2; }\n"},
           {"tagging/t.cpp",
-           "#include \"../records/groupfrm.h\"\nstatic int n = TGroupFrm::count(0);\n"}},
+           "#include \"../records/windows/groupfrm.h\"\nstatic int n = TGroupFrm::count(0);\n"}},
          {},
          {},
          windowsMeetOnlyInTheProgramBlock,
-         {"app/calls.cpp:1: includes records/groupfrm.h", "app/commands.cpp:1: includes",
+         {"app/calls.cpp:1: includes records/windows/groupfrm.h", "app/commands.cpp:1: includes",
           "tagging/t.cpp:1: includes"}},
         {"a window looks no widget up and asks the application for none",
          {{"tagging/t.cpp",
@@ -820,13 +821,13 @@ TEST(ArchitectureChecks, ReportEveryViolationWithItsFileAndLineAndNothingElse) {
          {{"records/dm.h", "extern TDM* DM;\n"},
           {"records/dm.cpp", "TDM* DM = nullptr;\n"},
           {"records/record_store.cpp", "// DM->records()\nvoid f() { DM->FDQuery1->open(); }\n"},
-          {"records/groupfrm.cpp", "void g() { DM->records().groups(); }\n"},
+          {"records/windows/groupfrm.cpp", "void g() { DM->records().groups(); }\n"},
           {"records/card_frame.h", "\n\nTDM& dm() { return *DM; }\n"},
           {"app/lifecycle.cpp", "DM->FDQuery1->close();\n"},
           {"app/settings.cpp", "QString f() { return DM->FDConnection1->database(); }\n"},
           {"tagging/t.cpp", "auto s = \"DM\"; TDM* m = DM; DMX x;\n"}},
          {"records/dm.cpp", "records/record_store.cpp", "app/settings.cpp"},
-         {"records/groupfrm.cpp", "app/lifecycle.cpp"},
+         {"records/windows/groupfrm.cpp", "app/lifecycle.cpp"},
          dataModuleGlobal,
          {"app/settings.cpp:1: uses the data module's DM",
           "records/card_frame.h:3: uses the data module's DM",
