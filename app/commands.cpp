@@ -13,8 +13,8 @@
 #include "platform/errors/guard.h"
 #include "platform/ribbon/ribbon.h"
 #include "platform/shell/shell.h"
-#include "records/createcard.h"
-#include "records/searchcard.h"
+#include "records/windows/createcard.h"
+#include "records/windows/searchcard.h"
 
 namespace {
 

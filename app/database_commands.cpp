@@ -13,7 +13,7 @@
 #include "platform/widgets/statusbar.h"
 #include "records/dm.h"
 #include "records/record_store.h"
-#include "records/searchcard.h"
+#include "records/windows/searchcard.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "platform/widgets/edits.h"
 #include "platform/widgets/outer_bounds.h"
 #include "platform/widgets/statusbar.h"
-#include "records/createcard.h"
 #include "records/dm.h"
 #include "records/record.h"
-#include "records/searchcard.h"
+#include "records/windows/createcard.h"
+#include "records/windows/searchcard.h"
 
 TForm1* Form1 = nullptr;
 

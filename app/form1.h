@@ -8,10 +8,10 @@
 
 #include "app/settings.h"
 #include "records/card_frame.h"
-#include "records/createcard.h"
 #include "records/edit_mode.h"
 #include "records/main_window_port.h"
-#include "records/searchcard.h"
+#include "records/windows/createcard.h"
+#include "records/windows/searchcard.h"
 
 class QComboBox;
 class QLabel;

@@ -17,11 +17,11 @@
 #include "platform/widgets/edits.h"
 #include "platform/widgets/outer_bounds.h"
 #include "platform/widgets/statusbar.h"
-#include "records/createcard.h"
 #include "records/dm.h"
 #include "records/main_state.h"
 #include "records/record_store.h"
-#include "records/searchcard.h"
+#include "records/windows/createcard.h"
+#include "records/windows/searchcard.h"
 
 namespace {
 

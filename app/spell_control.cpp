@@ -9,7 +9,7 @@
 #include "platform/spell/spell.h"
 #include "platform/widgets/edits.h"
 #include "platform/widgets/statusbar.h"
-#include "records/createcard.h"
+#include "records/windows/createcard.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "platform/widgets/edits.h"
-#include "records/aboutfrm.h"
+#include "records/windows/aboutfrm.h"
 #include "tests/support/loopback_server.h"
 
 int main(int argc, char** argv) {

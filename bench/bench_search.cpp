@@ -21,7 +21,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/errors/application.h"
 #include "platform/widgets/edits.h"
-#include "records/searchcard.h"
+#include "records/windows/searchcard.h"
 
 namespace {
 

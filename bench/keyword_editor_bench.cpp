@@ -11,8 +11,8 @@
 #include "app/program.h"
 #include "platform/errors/application.h"
 #include "platform/widgets/edits.h"
-#include "records/keyword_editor.h"
 #include "records/occurrences.h"
+#include "records/windows/keyword_editor.h"
 
 namespace {
 

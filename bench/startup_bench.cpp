@@ -18,7 +18,7 @@
 #include "platform/errors/application.h"
 #include "platform/sql/sql.h"
 #include "records/dm.h"
-#include "records/searchcard.h"
+#include "records/windows/searchcard.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

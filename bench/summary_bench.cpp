@@ -14,7 +14,7 @@
 #include "platform/appfolder/appfolder.h"
 #include "platform/errors/application.h"
 #include "platform/widgets/edits.h"
-#include "records/createcard.h"
+#include "records/windows/createcard.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -20,8 +20,8 @@
 #include "platform/widgets/image.h"
 #include "platform/widgets/outer_bounds.h"
 #include "platform/widgets/statusbar.h"
-#include "records/keyword_editor.h"
 #include "records/main_state.h"
+#include "records/windows/keyword_editor.h"
 #include "tagging/categories.h"
 #include "tagging/frmtaggerpro.h"
 

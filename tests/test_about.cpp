@@ -10,7 +10,7 @@
 
 #include "app/form1.h"
 #include "platform/widgets/edits.h"
-#include "records/aboutfrm.h"
+#include "records/windows/aboutfrm.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/program_fixture.h"
 

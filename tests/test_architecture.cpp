@@ -4,7 +4,10 @@
 // library and no Qt Widgets header; the windows meet only in the program block, and none
 // reaches past its own controls (findChild, the application's windows); records/ and tagging/
 // do not reach for the main window's global, and only the windows of app/ and records/ use the
-// data module's. Every rule lists all offending files and lines at once.
+// data module's. Which library a file belongs to shows in the tree: in a room with a windows/
+// folder, the files under it are the window library and the room's other files the core; for
+// app/ and platform/, ARCHITECTURE.md lists it, and the build agrees with both. Every rule lists
+// all offending files and lines at once.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -37,16 +40,28 @@ struct Source {
 };
 
 // What the rules read: the rooms' files by their path from the source root ('/'-separated),
-// the sources of the two libraries in the same form, and the file names of the Qt Widgets
-// include folder.
+// the sources of the two libraries in the same form, the file names of the Qt Widgets include
+// folder, and the source root itself (for the CMake lists) with the text of the house page.
 struct Program {
     std::map<std::string, Source> files;
     std::set<std::string> core;
     std::set<std::string> ui;
     std::set<std::string> widgetsHeaders;
+    fs::path root;
+    std::string page;
 };
 
 const std::vector<std::string> kRooms = {"platform", "records", "tagging", "app"};
+
+// The rooms whose window-library files stand in a folder of their own, ROOM/windows/: a file
+// under it belongs to pixolet_ui, every other file of the room to pixolet_core.
+const std::vector<std::string> kWindowFolderRooms = {"records"};
+
+// The rooms whose folders mix the two libraries: the house page lists which source goes where.
+const std::vector<std::string> kListedRooms = {"platform", "app"};
+const std::string kPage = "ARCHITECTURE.md";
+const std::string kListBegin = "<!-- libraries: begin -->";
+const std::string kListEnd = "<!-- libraries: end -->";
 
 // The windows, each with the header that declares it; only the program block creates them.
 struct Window {
@@ -55,10 +70,10 @@ struct Window {
 };
 const std::vector<Window> kWindows = {
     {"app/form1.h", "TForm1"},
-    {"records/settingsfrm.h", "TSettingsFrm"},
-    {"records/backupform.h", "TBackupForm"},
-    {"records/groupfrm.h", "TGroupFrm"},
-    {"records/aboutfrm.h", "TAboutFrm"},
+    {"records/windows/settingsfrm.h", "TSettingsFrm"},
+    {"records/windows/backupform.h", "TBackupForm"},
+    {"records/windows/groupfrm.h", "TGroupFrm"},
+    {"records/windows/aboutfrm.h", "TAboutFrm"},
     {"tagging/frmtaggerpro.h", "TfrmTaggerPro"},
     {"tagging/frmdicteditor.h", "TfrmDictEditor"},
 };
@@ -214,7 +229,19 @@ std::string at(const std::string& file, int line) {
     return file + ":" + std::to_string(line);
 }
 
+bool hasWindowsFolder(const std::string& room) {
+    return std::find(kWindowFolderRooms.begin(), kWindowFolderRooms.end(), room) !=
+           kWindowFolderRooms.end();
+}
+
+bool inWindowsFolder(const std::string& path) {
+    return path.starts_with(roomOf(path) + "/windows/");
+}
+
+// A file of the window library: in a room with a windows/ folder, by the folder it stands in;
+// elsewhere by the build's list (a header counts with the .cpp of the same name).
 bool isUiFile(const Program& p, const std::string& path) {
+    if (hasWindowsFolder(roomOf(path))) return inWindowsFolder(path);
     return p.ui.count(path) ||
            (path.ends_with(".h") && p.ui.count(path.substr(0, path.size() - 2) + ".cpp"));
 }
@@ -250,11 +277,15 @@ Violations roomArrows(const Program& p) {
 }
 
 // From every core source along the tree's own includes; each offending include is named once,
-// with the chain from the first core source that reaches it.
+// with the chain from the first core source that reaches it. In a room with a windows/ folder
+// every file outside it counts as the core's, headers too.
 Violations coreReachesUi(const Program& p) {
     Violations found;
     std::set<std::string> named;
-    for (const std::string& start : p.core) {
+    std::set<std::string> starts = p.core;
+    for (const auto& [file, source] : p.files)
+        if (hasWindowsFolder(roomOf(file)) && !inWindowsFolder(file)) starts.insert(file);
+    for (const std::string& start : starts) {
         if (!p.files.count(start)) continue;
         std::map<std::string, std::pair<std::string, Include>> reachedBy;
         std::set<std::string> seen = {start};
@@ -579,6 +610,207 @@ Violations windowsReachOnlyTheirOwnControls(const Program& p) {
     return found;
 }
 
+std::set<std::string> librarySources(const Program& p) {
+    std::set<std::string> sources = p.core;
+    sources.insert(p.ui.begin(), p.ui.end());
+    return sources;
+}
+
+bool isListedRoom(const std::string& room) {
+    return std::find(kListedRooms.begin(), kListedRooms.end(), room) != kListedRooms.end();
+}
+
+std::string libraryOf(const Program& p, const std::string& source) {
+    if (p.core.count(source)) return "pixolet_core";
+    if (p.ui.count(source)) return "pixolet_ui";
+    return "";
+}
+
+// Where the build names a source: the line of the nearest CMakeLists.txt, from the source's
+// folder up to the root, that lists it; the source itself where none does.
+std::string listedAt(const Program& p, const std::string& source) {
+    for (fs::path dir = fs::path(source).parent_path();; dir = dir.parent_path()) {
+        const std::string lists = (dir / "CMakeLists.txt").generic_string();
+        const std::string name =
+            dir.empty() ? source : fs::path(source).lexically_relative(dir).generic_string();
+        const auto part = [](char c) { return isIdentifierChar(c) || c == '/' || c == '.'; };
+        std::istringstream lines(readText(p.root / lists));
+        int number = 1;
+        for (std::string line; std::getline(lines, line); ++number) {
+            line = line.substr(0, line.find('#'));
+            for (std::size_t i = line.find(name); i != std::string::npos;
+                 i = line.find(name, i + 1)) {
+                const std::size_t end = i + name.size();
+                if ((i == 0 || !part(line[i - 1])) && (end == line.size() || !part(line[end])))
+                    return at(lists, number);
+            }
+        }
+        if (dir.empty()) return source;
+    }
+}
+
+// In a room with a windows/ folder the build puts every source under it into pixolet_ui and
+// every other source of the room into pixolet_core, and leaves none of them out.
+Violations windowsFoldersHoldTheWindowLibrary(const Program& p) {
+    Violations found;
+    const std::set<std::string> sources = librarySources(p);
+    for (const std::string& source : sources) {
+        const std::string room = roomOf(source);
+        if (!hasWindowsFolder(room)) continue;
+        const std::string library = libraryOf(p, source);
+        if (inWindowsFolder(source) && library != "pixolet_ui")
+            found.push_back(listedAt(p, source) + ": " + source + " is in " + library +
+                            ", but a source under " + room + "/windows/ belongs to pixolet_ui");
+        if (!inWindowsFolder(source) && library != "pixolet_core")
+            found.push_back(listedAt(p, source) + ": " + source + " is in " + library +
+                            ", but the window library's sources of " + room + "/ stand in " + room +
+                            "/windows/");
+    }
+    for (const auto& [file, source] : p.files)
+        if (hasWindowsFolder(roomOf(file)) && file.ends_with(".cpp") && !sources.count(file))
+            found.push_back(file + ": is in neither library");
+    return found;
+}
+
+// A cell of the house page's table: its `quoted` names, and what else stands in it besides
+// commas and blanks.
+struct Cell {
+    std::vector<std::string> names;
+    std::string rest;
+};
+
+Cell readCell(const std::string& text) {
+    Cell cell;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t close = text[i] == '`' ? text.find('`', i + 1) : std::string::npos;
+        if (close != std::string::npos) {
+            cell.names.push_back(text.substr(i + 1, close - i - 1));
+            i = close;
+        } else if (text[i] != ',' && text[i] != ' ' && text[i] != '\t') {
+            cell.rest += text[i];
+        }
+    }
+    return cell;
+}
+
+// The house page lists, between its two marks, a table with a row a folder of app/ and
+// platform/ and a column a library; a cell names the folder's sources that go into that library,
+// or says `all`. The page and the build agree both ways: every listed source is in the library
+// of its column, and every source of those rooms that the build puts into a library is listed.
+Violations thePageListsTheLibraries(const Program& p) {
+    Violations found;
+    const std::size_t begin = p.page.find(kListBegin);
+    const std::size_t end = p.page.find(kListEnd);
+    if (begin == std::string::npos || end == std::string::npos || end < begin)
+        return {kPage + ": no list of the libraries between " + kListBegin + " and " + kListEnd};
+    struct Row {
+        int line;
+        Cell libraries[2];
+    };
+    const std::string kLibraries[2] = {"pixolet_core", "pixolet_ui"};
+    std::map<std::string, Row> rows;  // by folder, '/'-terminated
+    int columns[2] = {-1, -1};        // the table's column of each library
+    std::istringstream lines(p.page.substr(begin, end - begin));
+    int number = lineAt(p.page, begin);
+    for (std::string line; std::getline(lines, line); ++number) {
+        if (!line.starts_with("|")) continue;
+        std::vector<std::string> cells;
+        std::istringstream split(line.substr(1));
+        for (std::string cell; std::getline(split, cell, '|');) cells.push_back(cell);
+        if (line.find("---") != std::string::npos) continue;  // the line under the head
+        if (columns[0] < 0 && columns[1] < 0) {               // the head
+            for (int c = 0; c < static_cast<int>(cells.size()); ++c)
+                for (int l = 0; l < 2; ++l)
+                    if (readCell(cells[c]).names == std::vector<std::string>{kLibraries[l]})
+                        columns[l] = c;
+            for (int l = 0; l < 2; ++l)
+                if (columns[l] < 0)
+                    return {at(kPage, number) + ": the table's head has no column " +
+                            kLibraries[l]};
+            continue;
+        }
+        const Cell folder = readCell(cells.empty() ? "" : cells[0]);
+        const std::string name = folder.names.size() == 1 ? folder.names[0] : "";
+        Row row{number, {}};
+        bool readable = folder.rest.empty() && name.ends_with("/") && isListedRoom(roomOf(name));
+        for (int l = 0; l < 2 && readable; ++l) {
+            readable = columns[l] < static_cast<int>(cells.size());
+            if (readable) row.libraries[l] = readCell(cells[columns[l]]);
+            const std::string& rest = row.libraries[l].rest;
+            readable =
+                readable && (rest.empty() || (rest == "all" && row.libraries[l].names.empty()));
+        }
+        if (!readable) {
+            found.push_back(at(kPage, number) + ": a row names a folder of " + kListedRooms[0] +
+                            "/ or " + kListedRooms[1] +
+                            "/ and, in each library's cell, its sources or all: " + line);
+            continue;
+        }
+        if (rows.count(name)) {
+            found.push_back(at(kPage, number) + ": " + name + " has a row already, at line " +
+                            std::to_string(rows.at(name).line));
+            continue;
+        }
+        rows.emplace(name, row);
+        const bool all[2] = {row.libraries[0].rest == "all", row.libraries[1].rest == "all"};
+        if ((all[0] && (all[1] || !row.libraries[1].names.empty())) ||
+            (all[1] && !row.libraries[0].names.empty())) {
+            found.push_back(at(kPage, number) + ": " + name +
+                            " is all one library's and lists sources of the other");
+            continue;
+        }
+        std::set<std::string> listed;
+        for (int l = 0; l < 2; ++l)
+            for (const std::string& source : row.libraries[l].names) {
+                const std::string path = name + source;
+                const std::string library = libraryOf(p, path);
+                if (!listed.insert(path).second)
+                    found.push_back(at(kPage, number) + ": " + path + " is listed twice");
+                else if (library.empty())
+                    found.push_back(at(kPage, number) + ": " + path + " is listed under " +
+                                    kLibraries[l] + ", but the build has it in neither library");
+                else if (library != kLibraries[l])
+                    found.push_back(at(kPage, number) + ": " + path + " is listed under " +
+                                    kLibraries[l] + ", but the build puts it in " + library + " (" +
+                                    listedAt(p, path) + ")");
+            }
+        bool any = false;
+        for (const std::string& source : librarySources(p)) {
+            if (fs::path(source).parent_path().generic_string() + "/" != name) continue;
+            any = true;
+            for (int l = 0; l < 2; ++l)
+                if (all[l] && libraryOf(p, source) != kLibraries[l])
+                    found.push_back(at(kPage, number) + ": every source of " + name +
+                                    " is listed under " + kLibraries[l] + ", but the build puts " +
+                                    source + " in " + libraryOf(p, source) + " (" +
+                                    listedAt(p, source) + ")");
+        }
+        if (!any)
+            found.push_back(at(kPage, number) + ": " + name + " has no source in either library");
+    }
+    // The other way: every source of the listed rooms has its row and its place in it.
+    for (const std::string& source : librarySources(p)) {
+        if (!isListedRoom(roomOf(source))) continue;
+        const std::string folder = fs::path(source).parent_path().generic_string() + "/";
+        const std::string name = fs::path(source).filename().string();
+        const auto row = rows.find(folder);
+        const std::string what =
+            listedAt(p, source) + ": " + source + " (" + libraryOf(p, source) + ") ";
+        if (row == rows.end()) {
+            found.push_back(what + "has no row in " + kPage + "'s list of the libraries");
+            continue;
+        }
+        bool listed = false;
+        for (const Cell& cell : row->second.libraries)
+            listed = listed || cell.rest == "all" ||
+                     std::count(cell.names.begin(), cell.names.end(), name);
+        if (!listed)
+            found.push_back(what + "is missing from its folder's row, " +
+                            at(kPage, row->second.line));
+    }
+    return found;
+}
+
 std::string joined(const Violations& found) {
     std::string text = std::to_string(found.size()) + " found:";
     for (const std::string& v : found) text += "\n  " + v;
@@ -608,6 +840,8 @@ const Program& sourceTree() {
     static const Program program = [] {
         Program p;
         p.files = readRooms(PIXOLET_SOURCE_DIR);
+        p.root = PIXOLET_SOURCE_DIR;
+        p.page = readText(p.root / kPage);
         readTargets(p, PIXOLET_SOURCE_DIR, PIXOLET_ARCHITECTURE_TARGETS);
         if (fs::is_directory(PIXOLET_QT_WIDGETS_DIR))
             for (const auto& entry : fs::directory_iterator(PIXOLET_QT_WIDGETS_DIR))
@@ -622,6 +856,7 @@ TEST(ArchitectureChecks, ReadTheSourceTreeAndBothLibraries) {
     EXPECT_TRUE(p.files.count(kProgramBlock));
     EXPECT_TRUE(p.ui.count(kProgramBlock));
     EXPECT_TRUE(p.core.count("platform/text/text.cpp"));
+    EXPECT_NE(p.page.find(kListBegin), std::string::npos);
     EXPECT_TRUE(p.widgetsHeaders.count("QWidget")) << PIXOLET_QT_WIDGETS_DIR;
 }
 
@@ -660,6 +895,18 @@ TEST(Architecture, EachNamespaceLivesInOneRoom) {
 TEST(Architecture, WindowsReachNoControlsButTheirOwn) {
     const Violations found = windowsReachOnlyTheirOwnControls(sourceTree());
     EXPECT_TRUE(found.empty()) << "Widgets reached past a window's own controls, " << joined(found);
+}
+
+TEST(Architecture, AWindowsFolderHoldsTheWindowLibraryAndTheRestOfItsRoomTheCore) {
+    const Violations found = windowsFoldersHoldTheWindowLibrary(sourceTree());
+    EXPECT_TRUE(found.empty()) << "Sources of a room with a windows/ folder in the other library, "
+                               << joined(found);
+}
+
+TEST(Architecture, ThePageListsTheLibraryOfEverySourceOfAppAndPlatform) {
+    const Violations found = thePageListsTheLibraries(sourceTree());
+    EXPECT_TRUE(found.empty()) << kPage << "'s list of the libraries against the build, "
+                               << joined(found);
 }
 
 // The rules on small trees written into a temporary folder.
@@ -714,23 +961,26 @@ TEST(ArchitectureChecks, ReportEveryViolationWithItsFileAndLineAndNothingElse) {
          {"platform/a.cpp:6: platform/ includes records/r.h of records/",
           "records/r.h:1: records/ includes tagging/t.h",
           "tagging/t2.h:1: tagging/ includes app/w.h"}},
-        {"a core source reaches a window header and a widgets header through other headers",
+        {"a core source reaches a window header and a widgets header through other headers; in a "
+         "room with a windows/ folder every file outside it is a core source",
          {{"records/dm.cpp", "#include \"records/dm.h\"\n#include <QString>\n"},
           {"records/dm.h", "#include <vector>\n#include \"platform/p.h\"\n"},
-          {"platform/p.h", "#include \"records/grid.h\"\n#include <QtWidgets/QLabel>\n"},
-          {"records/grid.h", "\n\n#include <QWidget>\n"},
+          {"platform/p.h", "#include \"records/windows/grid.h\"\n#include <QtWidgets/QLabel>\n"},
+          {"records/windows/grid.h", "\n\n#include <QWidget>\n"},
+          {"records/windows/card.h", "#include \"records/windows/grid.h\"\n"},
+          {"records/port.h", "#include <QString>\n#include \"records/windows/card.h\"\n"},
           {"app/w.h", "#include <QWidget>\n"},
           {"app/w.cpp", "#include \"app/w.h\"\n"},
           {"records/plain.h", "// #include \"app/w.h\"\n#include <QLabel>\n"},
           {"records/plain.cpp", "#include \"records/plain.h\"\n#include \"records/uses.h\"\n"},
           {"records/uses.h", "#include \"app/w.h\"\n"}},
          {"records/dm.cpp", "records/plain.cpp"},
-         {"app/w.cpp", "records/grid.cpp"},
+         {"app/w.cpp"},
          coreReachesUi,
-         {"records/dm.cpp reaches records/grid.h, a file of the window library:\n"
+         {"records/dm.cpp reaches records/windows/grid.h, a file of the window library:\n"
           "    records/dm.cpp:1: #include \"records/dm.h\"\n"
           "    records/dm.h:2: #include \"platform/p.h\"\n"
-          "    platform/p.h:1: #include \"records/grid.h\"",
+          "    platform/p.h:1: #include \"records/windows/grid.h\"",
           "records/dm.cpp reaches the Qt Widgets header <QtWidgets/QLabel>:\n"
           "    records/dm.cpp:1: #include \"records/dm.h\"\n"
           "    records/dm.h:2: #include \"platform/p.h\"\n"
@@ -740,22 +990,25 @@ TEST(ArchitectureChecks, ReportEveryViolationWithItsFileAndLineAndNothingElse) {
           "    records/plain.h:2: #include <QLabel>",
           "records/plain.cpp reaches app/w.h, a file of the window library:\n"
           "    records/plain.cpp:2: #include \"records/uses.h\"\n"
-          "    records/uses.h:1: #include \"app/w.h\""}},
+          "    records/uses.h:1: #include \"app/w.h\"",
+          "records/port.h reaches records/windows/card.h, a file of the window library:\n"
+          "    records/port.h:2: #include \"records/windows/card.h\""}},
         {"a window header is for the program block and the window's own files",
-         {{"records/groupfrm.h", "class TGroupFrm {};\n"},
-          {"records/groupfrm.cpp", "#include \"records/groupfrm.h\"\n"},
+         {{"records/windows/groupfrm.h", "class TGroupFrm {};\n"},
+          {"records/windows/groupfrm.cpp", "#include \"records/windows/groupfrm.h\"\n"},
           {"records/group_rules.cpp",
-           "#include \"records/groupfrm.h\"\nvoid TGroupFrm::Apply() {}\n"},
-          {"app/program.cpp", "#include \"records/groupfrm.h\"\n"},
+           "#include \"records/windows/groupfrm.h\"\nvoid TGroupFrm::Apply() {}\n"},
+          {"app/program.cpp", "#include \"records/windows/groupfrm.h\"\n"},
           {"app/commands.cpp",
-           "#include <vector>\n#include \"records/groupfrm.h\"\n// TGroupFrm::Apply\n"
+           "#include <vector>\n#include \"records/windows/groupfrm.h\"\n// TGroupFrm::Apply\n"
            "auto s = \"TGroupFrm::\"; XTGroupFrm::f();\n"},
-          {"tagging/x.h", "\n#include \"../records/groupfrm.h\"\n"}},
+          {"tagging/x.h", "\n#include \"../records/windows/groupfrm.h\"\n"}},
          {},
          {},
          windowsMeetOnlyInTheProgramBlock,
-         {"app/commands.cpp:2: includes records/groupfrm.h, the header of the window TGroupFrm",
-          "tagging/x.h:2: includes records/groupfrm.h"}},
+         {"app/commands.cpp:2: includes records/windows/groupfrm.h, the header of the window "
+          "TGroupFrm",
+          "tagging/x.h:2: includes records/windows/groupfrm.h"}},
         {"Form1 counts as a whole identifier outside comments and literals",
          {{"tagging/t.cpp",
            "TForm1* a; Form1Probe b; // Form1->Close();\n"
@@ -769,29 +1022,29 @@ TEST(ArchitectureChecks, ReportEveryViolationWithItsFileAndLineAndNothingElse) {
          mainWindowGlobal,
          {"records/r.h:1: uses the main window's Form1", "tagging/t.cpp:2:", "tagging/t.cpp:4:"}},
         {"a file that names a window's members without defining one is no file of the window",
-         {{"records/groupfrm.h", "class TGroupFrm {};\n"},
+         {{"records/windows/groupfrm.h", "class TGroupFrm {};\n"},
           {"records/group_rules.cpp",
-           "#include \"records/groupfrm.h\"\nnamespace {\nint helper() { return 1; }\n}\n"
+           "#include \"records/windows/groupfrm.h\"\nnamespace {\nint helper() { return 1; }\n}\n"
            "TGroupFrm::TGroupFrm(QWidget* parent)\n    : QDialog(parent) {}\n"},
           {"records/group_parts.cpp",
-           "#include \"records/groupfrm.h\"\nnamespace records::parts {\n"
+           "#include \"records/windows/groupfrm.h\"\nnamespace records::parts {\n"
            "auto TGroupFrm::count() const -> int { return 0; }\n}\n"
            "TGroupFrm::~TGroupFrm() = default;\n"},
           {"records/group_view.cpp",
-           "#include \"records/groupfrm.h\"\n"
+           "#include \"records/windows/groupfrm.h\"\n"
            "TGroupFrm::Controls::Controls(int n) noexcept(true) {}\n"},
           {"app/commands.cpp",
-           "#include \"records/groupfrm.h\"\nvoid wire(QObject* o) {\n"
+           "#include \"records/windows/groupfrm.h\"\nvoid wire(QObject* o) {\n"
            "    connect(o, &TGroupFrm::Apply, o, &TGroupFrm::Fill);\n}\n"},
           {"app/calls.cpp",
-           "#include \"records/groupfrm.h\"\nTGroupFrm::Controls read();\n"
+           "#include \"records/windows/groupfrm.h\"\nTGroupFrm::Controls read();\n"
            "int f(bool b) { return b ? TGroupFrm::rows(1) : 2; }\n"},
           {"tagging/t.cpp",
-           "#include \"../records/groupfrm.h\"\nstatic int n = TGroupFrm::count(0);\n"}},
+           "#include \"../records/windows/groupfrm.h\"\nstatic int n = TGroupFrm::count(0);\n"}},
          {},
          {},
          windowsMeetOnlyInTheProgramBlock,
-         {"app/calls.cpp:1: includes records/groupfrm.h", "app/commands.cpp:1: includes",
+         {"app/calls.cpp:1: includes records/windows/groupfrm.h", "app/commands.cpp:1: includes",
           "tagging/t.cpp:1: includes"}},
         {"a window looks no widget up and asks the application for none",
          {{"tagging/t.cpp",
@@ -820,13 +1073,13 @@ TEST(ArchitectureChecks, ReportEveryViolationWithItsFileAndLineAndNothingElse) {
          {{"records/dm.h", "extern TDM* DM;\n"},
           {"records/dm.cpp", "TDM* DM = nullptr;\n"},
           {"records/record_store.cpp", "// DM->records()\nvoid f() { DM->FDQuery1->open(); }\n"},
-          {"records/groupfrm.cpp", "void g() { DM->records().groups(); }\n"},
+          {"records/windows/groupfrm.cpp", "void g() { DM->records().groups(); }\n"},
           {"records/card_frame.h", "\n\nTDM& dm() { return *DM; }\n"},
           {"app/lifecycle.cpp", "DM->FDQuery1->close();\n"},
           {"app/settings.cpp", "QString f() { return DM->FDConnection1->database(); }\n"},
           {"tagging/t.cpp", "auto s = \"DM\"; TDM* m = DM; DMX x;\n"}},
          {"records/dm.cpp", "records/record_store.cpp", "app/settings.cpp"},
-         {"records/groupfrm.cpp", "app/lifecycle.cpp"},
+         {"records/windows/groupfrm.cpp", "app/lifecycle.cpp"},
          dataModuleGlobal,
          {"app/settings.cpp:1: uses the data module's DM",
           "records/card_frame.h:3: uses the data module's DM",
@@ -850,6 +1103,83 @@ TEST(ArchitectureChecks, ReportEveryViolationWithItsFileAndLineAndNothingElse) {
          namespacesInOneRoom,
          {"settings:: is defined in app/ (app/settings.cpp:2), records/ "
           "(records/settings_file.h:4)"}},
+        {"a source under a room's windows/ is the window library's, every other one the core's",
+         {{"records/CMakeLists.txt",
+           "target_sources(pixolet_core PRIVATE\n  dm.cpp\n)\n"
+           "target_sources(pixolet_ui PRIVATE\n  grid.cpp\n)\nadd_subdirectory(windows)\n"},
+          {"records/windows/CMakeLists.txt",
+           "# grid.cpp\ntarget_sources(pixolet_ui PRIVATE\n  card.cpp\n)\n"
+           "target_sources(pixolet_core PRIVATE\n  card_rules.cpp\n)\n"},
+          {"records/dm.cpp", ""},
+          {"records/grid.cpp", ""},
+          {"records/grid.h", ""},
+          {"records/stray.cpp", ""},
+          {"records/windows/card.cpp", ""},
+          {"records/windows/card_rules.cpp", ""},
+          {"records/windows/card.h", ""},
+          {"tagging/t.cpp", ""},
+          {"app/w.cpp", ""}},
+         {"records/dm.cpp", "records/windows/card_rules.cpp", "tagging/t.cpp"},
+         {"records/grid.cpp", "records/windows/card.cpp", "app/w.cpp"},
+         windowsFoldersHoldTheWindowLibrary,
+         {"records/CMakeLists.txt:5: records/grid.cpp is in pixolet_ui, but the window library's "
+          "sources of records/ stand in records/windows/",
+          "records/windows/CMakeLists.txt:6: records/windows/card_rules.cpp is in pixolet_core, "
+          "but a source under records/windows/ belongs to pixolet_ui",
+          "records/stray.cpp: is in neither library"}},
+        {"the page's list of the libraries and the build agree both ways",
+         {{"ARCHITECTURE.md",
+           "# House\n\n<!-- libraries: begin -->\n"
+           "| folder | `pixolet_core` | `pixolet_ui` |\n"
+           "| --- | --- | --- |\n"
+           "| `app/` | `settings.cpp` | `form1.cpp`, `program.cpp` |\n"
+           "| `platform/sql/` | `sql.cpp` | `datasource.cpp`, `like.cpp` |\n"
+           "| `platform/text/` | all | |\n"
+           "| `platform/old/` | all | |\n"
+           "| `platform/skin/` | all | `skin.cpp` |\n"
+           "| `platform/ini/` | `ini.cpp`, `gone.cpp` | |\n"
+           "| `platform/zip/` | | all |\n"
+           "| `records/` | all | |\n"
+           "<!-- libraries: end -->\n"
+           "| `platform/image/` | | all |\n"},
+          {"app/CMakeLists.txt",
+           "target_sources(pixolet_core PRIVATE\n  settings.cpp\n)\n"
+           "target_sources(pixolet_ui PRIVATE\n  commands.cpp\n  form1.cpp\n  program.cpp\n)\n"},
+          {"platform/CMakeLists.txt",
+           "target_sources(pixolet_core PRIVATE\n  ini/ini.cpp\n  sql/like.cpp\n  sql/sql.cpp\n"
+           "  skin/readable.cpp\n  text/text.cpp\n  zip/zip.cpp\n  image/image.cpp\n)\n"
+           "target_sources(pixolet_ui PRIVATE\n  sql/datasource.cpp\n  skin/skin.cpp\n"
+           "  text/marks.cpp\n  widgets/grid.cpp\n)\n"}},
+         {"app/settings.cpp", "platform/ini/ini.cpp", "platform/sql/like.cpp",
+          "platform/sql/sql.cpp", "platform/skin/readable.cpp", "platform/text/text.cpp",
+          "platform/zip/zip.cpp", "platform/image/image.cpp", "records/dm.cpp"},
+         {"app/commands.cpp", "app/form1.cpp", "app/program.cpp", "platform/sql/datasource.cpp",
+          "platform/skin/skin.cpp", "platform/text/marks.cpp", "platform/widgets/grid.cpp",
+          "records/windows/card.cpp"},
+         thePageListsTheLibraries,
+         {"ARCHITECTURE.md:7: platform/sql/like.cpp is listed under pixolet_ui, but the build puts "
+          "it in pixolet_core (platform/CMakeLists.txt:3)",
+          "ARCHITECTURE.md:8: every source of platform/text/ is listed under pixolet_core, but the "
+          "build puts platform/text/marks.cpp in pixolet_ui (platform/CMakeLists.txt:13)",
+          "ARCHITECTURE.md:9: platform/old/ has no source in either library",
+          "ARCHITECTURE.md:10: platform/skin/ is all one library's and lists sources of the other",
+          "ARCHITECTURE.md:11: platform/ini/gone.cpp is listed under pixolet_core, but the build "
+          "has it in neither library",
+          "ARCHITECTURE.md:12: every source of platform/zip/ is listed under pixolet_ui, but the "
+          "build puts platform/zip/zip.cpp in pixolet_core (platform/CMakeLists.txt:7)",
+          "ARCHITECTURE.md:13: a row names a folder of platform/ or app/",
+          "app/CMakeLists.txt:5: app/commands.cpp (pixolet_ui) is missing from its folder's row, "
+          "ARCHITECTURE.md:6",
+          "platform/CMakeLists.txt:8: platform/image/image.cpp (pixolet_core) has no row in "
+          "ARCHITECTURE.md's list",
+          "platform/CMakeLists.txt:14: platform/widgets/grid.cpp (pixolet_ui) has no row"}},
+        {"a page without the list",
+         {{"ARCHITECTURE.md", "# House\n\n| `app/` | all | |\n"}},
+         {"app/settings.cpp"},
+         {},
+         thePageListsTheLibraries,
+         {"ARCHITECTURE.md: no list of the libraries between <!-- libraries: begin --> and "
+          "<!-- libraries: end -->"}},
     };
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -858,6 +1188,8 @@ TEST(ArchitectureChecks, ReportEveryViolationWithItsFileAndLineAndNothingElse) {
         for (const auto& [path, text] : c.files) tree.write(path, text);
         Program p;
         p.files = readRooms(tree.root());
+        p.root = tree.root();
+        p.page = readText(p.root / kPage);
         p.core = c.core;
         p.ui = c.ui;
         p.widgetsHeaders = {"QWidget", "QLabel"};

@@ -13,7 +13,7 @@
 #include "platform/widgets/edits.h"
 #include "platform/widgets/statusbar.h"
 #include "records/dm.h"
-#include "records/groupfrm.h"
+#include "records/windows/groupfrm.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/window_checks.h"
 

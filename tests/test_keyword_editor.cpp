@@ -10,9 +10,9 @@
 
 #include "app/form1.h"
 #include "platform/widgets/edits.h"
-#include "records/keyword_editor.h"
 #include "records/keyword_list.h"
 #include "records/main_state.h"
+#include "records/windows/keyword_editor.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/window_checks.h"
 

@@ -8,11 +8,11 @@
 #include "platform/text/text.h"
 #include "platform/widgets/edits.h"
 #include "records/card_frame.h"
-#include "records/createcard.h"
 #include "records/dm.h"
 #include "records/edit_mode.h"
 #include "records/record.h"
 #include "records/record_store.h"
+#include "records/windows/createcard.h"
 
 void TCreateCard::writeSummaryToStream() {
     // Search marks never reach the stored record.

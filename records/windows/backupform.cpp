@@ -1,4 +1,4 @@
-#include "records/backupform.h"
+#include "records/windows/backupform.h"
 
 #include <QDir>
 #include <QFile>

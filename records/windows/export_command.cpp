@@ -1,4 +1,4 @@
-#include "records/export_command.h"
+#include "records/windows/export_command.h"
 
 #include <QDir>
 

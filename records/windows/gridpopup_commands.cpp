@@ -3,9 +3,9 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/widgets/dbrichedit.h"
 #include "records/dm.h"
-#include "records/export_command.h"
 #include "records/record_store.h"
-#include "records/searchcard.h"
+#include "records/windows/export_command.h"
+#include "records/windows/searchcard.h"
 
 void TSearchCard::ExportRecordClick() {
     if (DM->records().recordCount() == 0) {

@@ -5,8 +5,8 @@
 #include "platform/errors/guard.h"
 #include "platform/widgets/anchors.h"
 #include "platform/widgets/edits.h"
-#include "records/createcard.h"
-#include "records/export_command.h"
+#include "records/windows/createcard.h"
+#include "records/windows/export_command.h"
 
 void TCreateCard::buildExport() {
     // Below the keyword fields, beside "Exit"; not in the tab order.

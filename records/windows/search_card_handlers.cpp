@@ -18,8 +18,8 @@
 #include "records/edit_mode.h"
 #include "records/record.h"
 #include "records/record_store.h"
-#include "records/searchcard.h"
 #include "records/text_marks.h"
+#include "records/windows/searchcard.h"
 
 namespace {
 

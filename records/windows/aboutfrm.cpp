@@ -1,4 +1,4 @@
-#include "records/aboutfrm.h"
+#include "records/windows/aboutfrm.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "records/settingsfrm.h"
+#include "records/windows/settingsfrm.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -13,11 +13,11 @@
 #include "platform/text/text.h"
 #include "platform/widgets/edits.h"
 #include "records/card_frame.h"
-#include "records/createcard.h"
 #include "records/main_state.h"
 #include "records/occurrences.h"
 #include "records/summary_writer.h"
 #include "records/text_marks.h"
+#include "records/windows/createcard.h"
 
 namespace {
 

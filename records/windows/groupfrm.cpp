@@ -1,4 +1,4 @@
-#include "records/groupfrm.h"
+#include "records/windows/groupfrm.h"
 
 #include <QLabel>
 #include <QPushButton>

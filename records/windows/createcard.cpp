@@ -1,6 +1,6 @@
 // The Create card's controls: the keyword editor on the left, the batch summary in the
 // middle with the record fields below it, the spell-check switches on the right.
-#include "records/createcard.h"
+#include "records/windows/createcard.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -12,8 +12,8 @@
 #include "platform/widgets/edits.h"
 #include "records/card_frame.h"
 #include "records/edit_mode.h"
-#include "records/keyword_editor.h"
 #include "records/main_state.h"
+#include "records/windows/keyword_editor.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "records/keyword_editor.h"
+#include "records/windows/keyword_editor.h"
 
 #include <QLabel>
 #include <QTextCharFormat>

@@ -1,5 +1,5 @@
 // The Search card's controls: search boxes, the record view and the record grid.
-#include "records/searchcard.h"
+#include "records/windows/searchcard.h"
 
 #include <QAction>
 #include <QHeaderView>
