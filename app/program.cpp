@@ -12,8 +12,8 @@
 #include "records/windows/backupform.h"
 #include "records/windows/groupfrm.h"
 #include "records/windows/settingsfrm.h"
-#include "tagging/frmdicteditor.h"
-#include "tagging/frmtaggerpro.h"
+#include "tagging/windows/frmdicteditor.h"
+#include "tagging/windows/frmtaggerpro.h"
 
 namespace program {
 

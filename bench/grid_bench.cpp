@@ -29,8 +29,8 @@
 #include "platform/widgets/gridview.h"
 #include "platform/widgets/statusbar.h"
 #include "tagging/batch_grid_model.h"
-#include "tagging/batch_grid_view.h"
 #include "tagging/thumbnail_pool.h"
+#include "tagging/windows/batch_grid_view.h"
 
 namespace {
 

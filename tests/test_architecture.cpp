@@ -4,10 +4,11 @@
 // library and no Qt Widgets header; the windows meet only in the program block, and none
 // reaches past its own controls (findChild, the application's windows); records/ and tagging/
 // do not reach for the main window's global, and only the windows of app/ and records/ use the
-// data module's. Which library a file belongs to shows in the tree: in a room with a windows/
-// folder, the files under it are the window library and the room's other files the core; for
-// app/ and platform/, ARCHITECTURE.md lists it, and the build agrees with both. Every rule lists
-// all offending files and lines at once.
+// data module's; the tagger's cloud-AI component is named in the tagging session's files only.
+// Which library a file belongs to shows in the tree: in a room with a windows/ folder, the files
+// under it are the window library and the room's other files the core; for app/ and platform/,
+// ARCHITECTURE.md lists it, and the build agrees with both. Every rule lists all offending files
+// and lines at once.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -55,7 +56,7 @@ const std::vector<std::string> kRooms = {"platform", "records", "tagging", "app"
 
 // The rooms whose window-library files stand in a folder of their own, ROOM/windows/: a file
 // under it belongs to pixolet_ui, every other file of the room to pixolet_core.
-const std::vector<std::string> kWindowFolderRooms = {"records"};
+const std::vector<std::string> kWindowFolderRooms = {"records", "tagging"};
 
 // The rooms whose folders mix the two libraries: the house page lists which source goes where.
 const std::vector<std::string> kListedRooms = {"platform", "app"};
@@ -74,8 +75,8 @@ const std::vector<Window> kWindows = {
     {"records/windows/backupform.h", "TBackupForm"},
     {"records/windows/groupfrm.h", "TGroupFrm"},
     {"records/windows/aboutfrm.h", "TAboutFrm"},
-    {"tagging/frmtaggerpro.h", "TfrmTaggerPro"},
-    {"tagging/frmdicteditor.h", "TfrmDictEditor"},
+    {"tagging/windows/frmtaggerpro.h", "TfrmTaggerPro"},
+    {"tagging/windows/frmdicteditor.h", "TfrmDictEditor"},
 };
 const std::string kProgramBlock = "app/program.cpp";
 
@@ -535,6 +536,29 @@ Violations dataModuleGlobal(const Program& p) {
                         });
 }
 
+// The tagger's cloud-AI component, CloudAI1, and its event handlers (CloudAI1RequestComplete,
+// ...) belong to the tagging session: its own files name them, and no other file, so that no
+// window holds the component or handles its events itself.
+Violations cloudComponentOutsideTheSession(const Program& p) {
+    static const std::string kComponent = "CloudAI1";
+    Violations found;
+    for (const auto& [file, source] : p.files) {
+        if (file == "tagging/tagging_session.h" || file == "tagging/tagging_session.cpp") continue;
+        int last = 0;
+        const std::string& bare = source.bare;
+        for (std::size_t i = bare.find(kComponent); i != std::string::npos;
+             i = bare.find(kComponent, i + 1)) {
+            if (i > 0 && isIdentifierChar(bare[i - 1])) continue;
+            const int line = lineAt(bare, i);
+            if (line != last)
+                found.push_back(at(file, line) + ": names the tagging session's " +
+                                bare.substr(i, identifierEnd(bare, i) - i));
+            last = line;
+        }
+    }
+    return found;
+}
+
 // What reaches past a window's own controls: looking a widget up (findChild), the application's
 // windows and widgets, and steps up the parent chain beyond the window's own parent.
 struct Reach {
@@ -897,6 +921,12 @@ TEST(Architecture, WindowsReachNoControlsButTheirOwn) {
     EXPECT_TRUE(found.empty()) << "Widgets reached past a window's own controls, " << joined(found);
 }
 
+TEST(Architecture, OnlyTheTaggingSessionHoldsTheCloudComponent) {
+    const Violations found = cloudComponentOutsideTheSession(sourceTree());
+    EXPECT_TRUE(found.empty()) << "The cloud-AI component outside the tagging session, "
+                               << joined(found);
+}
+
 TEST(Architecture, AWindowsFolderHoldsTheWindowLibraryAndTheRestOfItsRoomTheCore) {
     const Violations found = windowsFoldersHoldTheWindowLibrary(sourceTree());
     EXPECT_TRUE(found.empty()) << "Sources of a room with a windows/ folder in the other library, "
@@ -1084,6 +1114,19 @@ TEST(ArchitectureChecks, ReportEveryViolationWithItsFileAndLineAndNothingElse) {
          {"app/settings.cpp:1: uses the data module's DM",
           "records/card_frame.h:3: uses the data module's DM",
           "records/record_store.cpp:2:", "tagging/t.cpp:1:"}},
+        {"the cloud-AI component and its handlers are named in the session's files only",
+         {{"tagging/tagging_session.h", "TCloudAI* CloudAI1;\nvoid CloudAI1Executed();\n"},
+          {"tagging/tagging_session.cpp", "void TaggingSession::CloudAI1Executed() {}\n"},
+          {"tagging/windows/frmtaggerpro.h", "// CloudAI1\n  TCloudAI* CloudAI1 = nullptr;\n"},
+          {"tagging/windows/tagger_layout.cpp",
+           "auto s = \"CloudAI1\";\nconnect(x, y, this, &T::CloudAI1RequestComplete);\n"
+           "MyCloudAI1 z; CloudAI2 w;\n"}},
+         {"tagging/tagging_session.cpp"},
+         {"tagging/windows/frmtaggerpro.cpp", "tagging/windows/tagger_layout.cpp"},
+         cloudComponentOutsideTheSession,
+         {"tagging/windows/frmtaggerpro.h:2: names the tagging session's CloudAI1",
+          "tagging/windows/tagger_layout.cpp:2: names the tagging session's "
+          "CloudAI1RequestComplete"}},
         {"a namespace is defined in one room; declaring a class of another room's is no more",
          {{"records/settings_file.h",
            "namespace ini {\nclass IniFile;\n}\nnamespace settings {\n"

@@ -24,7 +24,7 @@
 #include "records/windows/backupform.h"
 #include "records/windows/groupfrm.h"
 #include "records/windows/settingsfrm.h"
-#include "tagging/frmtaggerpro.h"
+#include "tagging/windows/frmtaggerpro.h"
 #include "tests/support/program_fixture.h"
 
 namespace {

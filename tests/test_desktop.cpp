@@ -24,8 +24,8 @@
 #include "records/windows/backupform.h"
 #include "records/windows/groupfrm.h"
 #include "records/windows/settingsfrm.h"
-#include "tagging/frmdicteditor.h"
-#include "tagging/frmtaggerpro.h"
+#include "tagging/windows/frmdicteditor.h"
+#include "tagging/windows/frmtaggerpro.h"
 #include "tests/support/desktop.h"
 #include "tests/support/program_fixture.h"
 

@@ -12,7 +12,7 @@
 #include "platform/widgets/statusbar.h"
 #include "records/dm.h"
 #include "records/main_state.h"
-#include "tagging/window_centre.h"
+#include "tagging/windows/window_centre.h"
 #include "tests/support/batch_grid_fixture.h"
 #include "tests/support/paragraphs.h"
 

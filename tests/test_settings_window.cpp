@@ -22,7 +22,7 @@
 #include "records/windows/createcard.h"
 #include "records/windows/searchcard.h"
 #include "records/windows/settingsfrm.h"
-#include "tagging/frmtaggerpro.h"
+#include "tagging/windows/frmtaggerpro.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/window_checks.h"
 

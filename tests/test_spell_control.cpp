@@ -25,7 +25,7 @@
 #include "platform/spell/spell.h"
 #include "platform/widgets/edits.h"
 #include "platform/widgets/statusbar.h"
-#include "tagging/frmtaggerpro.h"
+#include "tagging/windows/frmtaggerpro.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/program_fixture.h"
 

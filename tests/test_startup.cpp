@@ -21,7 +21,7 @@
 #include "platform/widgets/statusbar.h"
 #include "records/dm.h"
 #include "records/main_state.h"
-#include "tagging/frmtaggerpro.h"
+#include "tagging/windows/frmtaggerpro.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/small_tmpfs.h"

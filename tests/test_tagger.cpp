@@ -27,10 +27,10 @@
 #include "records/main_state.h"
 #include "tagging/batch_grid_model.h"
 #include "tagging/categories.h"
-#include "tagging/frmdicteditor.h"
-#include "tagging/frmtaggerpro.h"
 #include "tagging/tagger_rules.h"
 #include "tagging/upload_image.h"
+#include "tagging/windows/frmdicteditor.h"
+#include "tagging/windows/frmtaggerpro.h"
 #include "tests/support/tagger_fixture.h"
 #include "tests/support/window_checks.h"
 

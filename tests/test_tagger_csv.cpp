@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QPushButton>
 
-#include "tagging/window_centre.h"
+#include "tagging/windows/window_centre.h"
 #include "tests/support/batch_grid_fixture.h"
 #include "tests/support/file_bytes.h"
 

@@ -9,7 +9,7 @@
 #include "platform/widgets/gridview.h"
 #include "records/main_state.h"
 #include "tagging/batch_grid_model.h"
-#include "tagging/frmtaggerpro.h"
+#include "tagging/windows/frmtaggerpro.h"
 #include "tests/support/tagger_fixture.h"
 
 // The tagger shown with a key set, and pictures made by the test for its batch grid.

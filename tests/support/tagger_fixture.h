@@ -6,7 +6,7 @@
 
 #include "app/form1.h"
 #include "tagging/batch_grid_model.h"
-#include "tagging/frmtaggerpro.h"
+#include "tagging/windows/frmtaggerpro.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/session_probe.h"
 

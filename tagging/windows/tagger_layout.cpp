@@ -23,7 +23,7 @@
 #include "records/main_state.h"
 #include "records/windows/keyword_editor.h"
 #include "tagging/categories.h"
-#include "tagging/frmtaggerpro.h"
+#include "tagging/windows/frmtaggerpro.h"
 
 namespace {
 

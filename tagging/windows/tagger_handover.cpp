@@ -10,9 +10,9 @@
 #include "platform/widgets/gridview.h"
 #include "records/main_window_port.h"
 #include "tagging/batch_grid_model.h"
-#include "tagging/frmtaggerpro.h"
 #include "tagging/handover.h"
-#include "tagging/window_centre.h"
+#include "tagging/windows/frmtaggerpro.h"
+#include "tagging/windows/window_centre.h"
 
 void TfrmTaggerPro::AddBtnClick() {
     const QString title = edtTitle->text();

@@ -14,10 +14,10 @@
 #include "platform/widgets/image.h"
 #include "platform/widgets/statusbar.h"
 #include "records/main_state.h"
-#include "tagging/frmtaggerpro.h"
 #include "tagging/prompts.h"
 #include "tagging/reply_parsing.h"
 #include "tagging/upload_image.h"
+#include "tagging/windows/frmtaggerpro.h"
 
 namespace {
 

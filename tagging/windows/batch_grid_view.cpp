@@ -1,4 +1,4 @@
-#include "tagging/batch_grid_view.h"
+#include "tagging/windows/batch_grid_view.h"
 
 #include <QHeaderView>
 

@@ -12,8 +12,8 @@
 #include "platform/widgets/statusbar.h"
 #include "records/main_state.h"
 #include "tagging/batch_row.h"
-#include "tagging/frmtaggerpro.h"
 #include "tagging/tagger_rules.h"
+#include "tagging/windows/frmtaggerpro.h"
 
 void TfrmTaggerPro::ClearInputFields() {
     // A hidden marquee no longer runs.

@@ -20,9 +20,9 @@
 #include "records/main_window_port.h"
 #include "records/settings_file.h"
 #include "tagging/batch_grid_model.h"
-#include "tagging/frmtaggerpro.h"
 #include "tagging/tagger_rules.h"
 #include "tagging/tagger_settings.h"
+#include "tagging/windows/frmtaggerpro.h"
 
 namespace {
 

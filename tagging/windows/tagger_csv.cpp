@@ -4,8 +4,8 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/widgets/edits.h"
 #include "tagging/csv_files.h"
-#include "tagging/frmtaggerpro.h"
-#include "tagging/window_centre.h"
+#include "tagging/windows/frmtaggerpro.h"
+#include "tagging/windows/window_centre.h"
 
 void TfrmTaggerPro::btnCreateCSVClick() {
     // The Adobe numbers follow the box's items, the agency's own list: a name it does not list

@@ -6,8 +6,8 @@
 #include "platform/image/jpeg.h"
 #include "platform/widgets/image.h"
 #include "platform/widgets/statusbar.h"
-#include "tagging/frmtaggerpro.h"
 #include "tagging/upload_image.h"
+#include "tagging/windows/frmtaggerpro.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tagging/frmtaggerpro.h"
+#include "tagging/windows/frmtaggerpro.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>

@@ -1,4 +1,4 @@
-#include "tagging/frmdicteditor.h"
+#include "tagging/windows/frmdicteditor.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -19,8 +19,8 @@
 #include "platform/widgets/statusbar.h"
 #include "platform/widgets/window_place.h"
 #include "records/main_window_port.h"
-#include "tagging/window_centre.h"
-#include "tagging/word_list_model.h"
+#include "tagging/windows/window_centre.h"
+#include "tagging/windows/word_list_model.h"
 
 TfrmDictEditor* frmDictEditor = nullptr;
 

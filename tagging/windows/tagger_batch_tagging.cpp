@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "platform/widgets/edits.h"
-#include "tagging/frmtaggerpro.h"
+#include "tagging/windows/frmtaggerpro.h"
 
 void TfrmTaggerPro::btnBatchTaggingClick() {
     clearTagFields();

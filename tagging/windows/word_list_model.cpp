@@ -1,4 +1,4 @@
-#include "tagging/word_list_model.h"
+#include "tagging/windows/word_list_model.h"
 
 WordListModel::WordListModel(const QStringList& headers, QObject* parent)
     : QAbstractTableModel(parent), m_headers(headers) {}

@@ -16,8 +16,8 @@
 #include "platform/widgets/image.h"
 #include "platform/widgets/statusbar.h"
 #include "tagging/batch_grid_model.h"
-#include "tagging/batch_grid_view.h"
-#include "tagging/frmtaggerpro.h"
+#include "tagging/windows/batch_grid_view.h"
+#include "tagging/windows/frmtaggerpro.h"
 
 namespace {
 
