@@ -16,8 +16,8 @@
 #include "platform/files/termination.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/qt_print.h"
-#include "tests/support/thrown.h"
 #include "tests/support/termination.h"
+#include "tests/support/thrown.h"
 
 namespace {
 
