@@ -180,11 +180,13 @@ void TForm1::frameKnownAfterStop() {
 void TForm1::FormClose() {
     const settings::MainWindow current = currentSettings();
     RecordID = *current.activeRecord;
-    ini::IniFile file = settingsfile::openFile(AppPath);
-    // What the start could not read, as it said then, stays as it is; a file that became
+    // What the start could not read, as it said then, stays as it is, also when it was put
+    // right meanwhile: the defaults the program ran on would overwrite it. A file that became
     // unreadable since refuses the writes and says so.
-    if (!m_settingsNotRead || file.whyNotRead().isEmpty())
+    if (!m_settingsNotRead) {
+        ini::IniFile file = settingsfile::openFile(AppPath);
         current.save(file, m_stoppedStart ? &*m_stoppedStart : nullptr);
+    }
     DM->FDQuery1->close();
 }
 

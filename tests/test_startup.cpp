@@ -532,6 +532,23 @@ TEST_F(StartupTest, ASettingsFileOverTheLimitIsLeftAsItIsAndTheStartTakesTheDefa
     EXPECT_EQ(readAll(file), before);
 }
 
+// A settings file put right while the program runs on its defaults keeps what it holds: the
+// close does not write the defaults over it.
+TEST_F(StartupTest, ASettingsFileMendedWhileTheProgramRunsOnItsDefaultsIsNotOverwritten) {
+    makeDatabase("DB/KeywordsDB.db", threeRecords());
+    writeSettings("[TextMax]\r\nTitle=120\r\n");
+    const QString file = path("SpellIni.ini");
+    growTo(file, ini::kMaxFileSize + 1);
+
+    startProgram();
+    EXPECT_EQ(Form1->state().TitleMax(), 80);
+    writeSettings("[TextMax]\r\nTitle=120\r\n");
+    const QByteArray mended = readAll(file);
+    ASSERT_TRUE(closeProgram());
+    EXPECT_TRUE(dialogs.texts("error").isEmpty()) << dialogs.texts("error").join('|').toStdString();
+    EXPECT_EQ(readAll(file), mended);
+}
+
 // Closing the main window ends the program; the other windows' close handlers do not run, so
 // a window that would refuse to close does not keep the program alive, and the tagger still
 // open writes nothing.
