@@ -1,7 +1,4 @@
 #include "records/backup_archive.h"
-
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,22 +100,15 @@ struct DatabaseWalk {
     }
 };
 
-// Whether path is (or leads to) a regular file.
-bool isRegularFile(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Why SQLite could not read the database at path without waiting: a file beside it for
 // unfinished work (beside the file a link leads to, where SQLite looks) that is no regular
 // file, such as a pipe. Empty when there is none.
 QString companionNotRegular(const QString& path) {
     const QString real = QFileInfo(path).canonicalFilePath();
     for (const QString& ending : kDatabaseCompanions) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(real + ending).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-            return QStringLiteral("%1 beside it is not a regular file")
-                .arg(QFileInfo(real + ending).fileName());
+        const QFileInfo companion(real + ending);
+        if (companion.exists() && !companion.isFile())
+            return QStringLiteral("%1 beside it is not a regular file").arg(companion.fileName());
     }
     return {};
 }
@@ -152,7 +142,7 @@ BackupSnapshot::BackupSnapshot(const QString& sourceFolder)
         auto file = std::make_unique<QFile>();
         QString why;
         if (!files::openRegularFile(*file, entry.source, &why)) {
-            if (isRegularFile(entry.source))
+            if (QFileInfo(entry.source).isFile())
                 throw errors::Error(
                     QStringLiteral("Unable to read %1: %2").arg(native(entry.source), why));
             m_leftOut.push_back({entry.name, why});
@@ -160,9 +150,8 @@ BackupSnapshot::BackupSnapshot(const QString& sourceFolder)
         }
         if (!sql::isDatabaseFile(*file)) {
             // Read into the archive from this descriptor, as much as it holds now.
-            m_sizes.push_back(file->size());
-            m_files.push_back(std::move(file));
-            m_entries.push_back(entry);
+            const qint64 size = file->size();
+            m_items.push_back({entry, std::move(file), size});
             continue;
         }
         file->close();
@@ -177,9 +166,7 @@ BackupSnapshot::BackupSnapshot(const QString& sourceFolder)
             throw errors::Error(QStringLiteral("%1 could not be copied: %2")
                                     .arg(native(entry.source), e.message()));
         }
-        m_files.push_back(nullptr);
-        m_sizes.push_back(0);
-        m_entries.push_back({entry.name, copy});
+        m_items.push_back({{entry.name, copy}, nullptr, 0});
     }
     std::stable_sort(m_leftOut.begin(), m_leftOut.end(), [](const LeftOut& a, const LeftOut& b) {
         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
@@ -192,12 +179,11 @@ void BackupSnapshot::write(const QString& zipFileName) const {
     // The settings file holds the user's API key; the path is the user's choice, so a link
     // there is the user's own.
     zipfile::Writer archive(zipFileName, files::Access::OwnerOnly, files::Links::Follow);
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        const BackupEntry& entry = m_entries[i];
-        if (m_files[i])
-            archive.addOpenFile(*m_files[i], m_sizes[i], entry.source, entry.name);
+    for (const Item& item : m_items) {
+        if (item.open)
+            archive.addOpenFile(*item.open, item.size, item.entry.source, item.entry.name);
         else
-            archive.addFile(entry.source, entry.name);
+            archive.addFile(item.entry.source, item.entry.name);
     }
     archive.commit();
 }

@@ -92,10 +92,6 @@ public:
     BackupSnapshot(const BackupSnapshot&) = delete;
     BackupSnapshot& operator=(const BackupSnapshot&) = delete;
 
-    // Entry names as backupEntries gives them (without what was left out), the sources of
-    // the databases their copies.
-    const std::vector<BackupEntry>& entries() const { return m_entries; }
-
     // What the backup leaves out, by name.
     const std::vector<LeftOut>& leftOut() const { return m_leftOut; }
 
@@ -106,11 +102,16 @@ public:
     void write(const QString& zipFileName) const;
 
 private:
+    // One entry of the archive: its name as backupEntries gives it, with a database's copy as
+    // its source; any other file as it was checked, and its size then.
+    struct Item {
+        BackupEntry entry;
+        std::unique_ptr<QFile> open;
+        qint64 size = 0;
+    };
+
     std::unique_ptr<files::TemporaryFolder> m_copies;
-    std::vector<BackupEntry> m_entries;
-    // For each entry that is no database: the file as it was checked, and its size then.
-    std::vector<std::unique_ptr<QFile>> m_files;
-    std::vector<qint64> m_sizes;
+    std::vector<Item> m_items;
     std::vector<LeftOut> m_leftOut;
 };
 

@@ -534,6 +534,17 @@ TEST_F(ImageFiles, ADecodeAskedToStopGivesUpForEveryFormat) {
 
 // ---- orientation ----
 
+// The picture comes out turned as Qt's own reader, turning automatically, shows it.
+void expectShownAsQtShowsIt(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage expected = reader.read();
+    const QImage actual = image::load(path);
+    ASSERT_EQ(actual.size(), expected.size());
+    const std::vector<QColor> e = corners(expected), a = corners(actual);
+    for (int i = 0; i < 4; ++i) expectNear(a[i], e[i], 4, "quadrant");
+}
+
 TEST_F(ImageFiles, ExifOrientationsComeOutAsQtsReaderShowsThem) {
     const QByteArray plain = jpegOf(quadrants(64, 48), 95);
     for (int orientation = 1; orientation <= 8; ++orientation) {
@@ -542,13 +553,7 @@ TEST_F(ImageFiles, ExifOrientationsComeOutAsQtsReaderShowsThem) {
                          << "orientation " << orientation << (bigEndian ? " MM" : " II"));
             const QString path =
                 writeFile(dir, "o.jpg", withOrientation(plain, orientation, bigEndian));
-            QImageReader reader(path);
-            reader.setAutoTransform(true);
-            const QImage expected = reader.read();
-            const QImage actual = image::load(path);
-            ASSERT_EQ(actual.size(), expected.size());
-            const std::vector<QColor> e = corners(expected), a = corners(actual);
-            for (int i = 0; i < 4; ++i) expectNear(a[i], e[i], 4, "quadrant");
+            expectShownAsQtShowsIt(path);
         }
     }
     // A TIFF's orientation tag, through libtiff, as Qt's TIFF reader shows it.
@@ -562,13 +567,7 @@ TEST_F(ImageFiles, ExifOrientationsComeOutAsQtsReaderShowsThem) {
         QImageWriter writer(path, "tiff");
         writer.setTransformation(turn);
         ASSERT_TRUE(writer.write(quadrants(64, 48)));
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QImage expected = reader.read();
-        const QImage actual = image::load(path);
-        ASSERT_EQ(actual.size(), expected.size());
-        const std::vector<QColor> e = corners(expected), a = corners(actual);
-        for (int i = 0; i < 4; ++i) expectNear(a[i], e[i], 4, "quadrant");
+        expectShownAsQtShowsIt(path);
     }
 }
 

@@ -101,6 +101,11 @@ Decoded readStrips(TIFF* tif, const Client& client, QSize full, uint32_t rowsPer
             fail(client, "The TIFF data is damaged");
         for (uint32_t y = 0; y < rows; ++y) {
             const unsigned char* line = strip.data() + size_t(y) * size_t(scanline);
+            if (bits == 8 && samples == 3) {
+                // Already the reducer's rows: handed over as they stand.
+                reducer.addRow(line);
+                continue;
+            }
             unsigned char* out = rgb.data();
             if (bits == 16) {
                 // libtiff's own rounding of 16 bits to 8.
@@ -110,8 +115,6 @@ Decoded readStrips(TIFF* tif, const Client& client, QSize full, uint32_t rowsPer
                 else
                     for (int x = 0; x < width; ++x, out += 3)
                         out[0] = out[1] = out[2] = uchar((in[x] + 128) / 257);
-            } else if (samples == 3) {
-                std::copy(line, line + 3 * width, out);
             } else {
                 for (int x = 0; x < width; ++x, out += 3) out[0] = out[1] = out[2] = line[x];
             }

@@ -38,9 +38,9 @@ bool holdsLineBreak(const QString& text) {
 
 }  // namespace
 
-IniFile::IniFile(const QString& path, files::Access access, files::Links links, qint64 maxSize)
-    : m_path(path), m_access(access), m_links(links), m_maxSize(maxSize) {
-    const files::ReadResult file = files::readRegularFile(path, maxSize);
+IniFile::IniFile(const QString& path, files::Access access, files::Links links)
+    : m_path(path), m_access(access), m_links(links) {
+    const files::ReadResult file = files::readRegularFile(path, kMaxFileSize);
     if (file.failure == files::ReadFailure::None)
         read(file.bytes);
     else if (file.failure != files::ReadFailure::Missing)
@@ -266,7 +266,7 @@ void IniFile::save() const {
         if (m_lines[i].brk.isEmpty() && i + 1 < m_lines.size())
             bytes += encode(QStringLiteral("\r\n"));
     }
-    files::checkSizeToWrite(m_path, bytes.size(), m_maxSize);
+    files::checkSizeToWrite(m_path, bytes.size(), kMaxFileSize);
     files::writeAtomically(m_path, bytes, m_access, m_links);
 }
 

@@ -34,7 +34,7 @@ public:
     // A file that holds a secret is written with files::Access::OwnerOnly; a file of the
     // program folder may be a link of the user's to write through (files::Links::Follow).
     explicit IniFile(const QString& path, files::Access access = files::Access::Normal,
-                     files::Links links = files::Links::Replace, qint64 maxSize = kMaxFileSize);
+                     files::Links links = files::Links::Replace);
 
     const QString& path() const { return m_path; }
     // Why a file that is there was not read ("File too large (...)", "Is a directory", the
@@ -83,7 +83,6 @@ private:
     QString m_whyNotRead;
     files::Access m_access;
     files::Links m_links;
-    qint64 m_maxSize;
     Encoding m_encoding = Encoding::Utf8;
     QByteArray m_bom;  // the byte-order mark the file began with
     QList<Line> m_lines;

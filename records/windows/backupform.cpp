@@ -9,7 +9,6 @@
 #include <QShowEvent>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "platform/appfolder/appfolder.h"
 #include "platform/dialogs/dialogs.h"
@@ -145,7 +144,7 @@ void TBackupForm::BackupBtnClick() {
     // before the message.
     auto snapshot = notMadeOnError(
         [] { return std::make_unique<backup::BackupSnapshot>(appfolder::programFolder()); });
-    const std::vector<backup::LeftOut> leftOut = snapshot->leftOut();
+    const QString done = backup::backupCompletedMessage(snapshot->leftOut());
     {
         // The database file is closed while the archive is written, and opened again
         // afterwards, also when the archive could not be written; the grid then shows the
@@ -163,7 +162,7 @@ void TBackupForm::BackupBtnClick() {
         notMadeOnError([&] { snapshot->write(LocationLabel->text()); });
     }
     snapshot.reset();
-    dialogs::get().messageAt(backup::backupCompletedMessage(leftOut), at);
+    dialogs::get().messageAt(done, at);
 }
 
 void TBackupForm::openPlaceholder() {

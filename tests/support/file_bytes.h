@@ -2,7 +2,6 @@
 
 // Files the tests write and read back, whole, without the program's own code.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -44,6 +43,5 @@ inline void writeOldFile(const QString& path, const QByteArray& bytes) {
 // Makes the file size bytes long without writing the bytes: a sparse file, which takes no room
 // on the disk however large it is. What it held stays at its start; the rest reads as zeros.
 inline void growTo(const QString& path, qint64 size) {
-    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(size)), 0)
-        << path.toStdString();
+    ASSERT_TRUE(QFile::resize(path, size)) << path.toStdString();
 }
