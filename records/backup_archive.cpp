@@ -154,14 +154,13 @@ BackupSnapshot::BackupSnapshot(const QString& sourceFolder)
             m_items.push_back({entry, std::move(file), size});
             continue;
         }
-        file->close();
         if (const QString companion = companionNotRegular(entry.source); !companion.isEmpty()) {
             m_leftOut.push_back({entry.name, companion});
             continue;
         }
         const QString copy = m_copies->filePath(QString::number(++copied));
         try {
-            sql::copyDatabase(entry.source, copy);
+            sql::copyDatabase(entry.source, *file, copy);
         } catch (const errors::Error& e) {
             throw errors::Error(QStringLiteral("%1 could not be copied: %2")
                                     .arg(native(entry.source), e.message()));

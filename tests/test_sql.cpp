@@ -3,9 +3,12 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <functional>
 #include <vector>
 
 #include "platform/sql/sql.h"
+#include "tests/support/fifo.h"
+#include "tests/support/qt_print.h"
 
 namespace {
 
@@ -171,6 +174,49 @@ TEST_F(SqlTest, ConnectionParametersAndDisconnectCloseTheQueries) {
     sql::Query q2(&none);
     q2.setSQL("SELECT 1");
     EXPECT_THROW(q2.open(), sql::Error);
+}
+
+// The engine opens its files by their names. A pipe that stands in a database's place by
+// then is never waited on, and a copy is made only of the very file that the caller opened
+// and checked under that name.
+TEST_F(SqlTest, TheEngineNeverWaitsOnAPipeAndCopiesOnlyTheFileThatWasChecked) {
+    const QString database = dir.path() + "/test.db";
+    const QString pipe = dir.path() + "/pipe.db";
+    const QString other = dir.path() + "/other.db";
+    ASSERT_TRUE(makeFifo(pipe));
+    ASSERT_TRUE(QFile::copy(database, other));
+    QFile checked(database);
+    ASSERT_TRUE(checked.open(QIODevice::ReadOnly));
+    sql::Connection onPipe;
+    onPipe.setDatabase(pipe);
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        QString error;
+    } cases[] = {
+        {"connecting to a pipe", [&] { onPipe.connect(); },
+         "Unable to open database file " + pipe + ": unable to open database file"},
+        {"a pipe in the checked file's place",
+         [&] { sql::copyDatabase(pipe, checked, dir.path() + "/copy1.db"); },
+         "unable to open database file"},
+        {"another database in the checked file's place",
+         [&] { sql::copyDatabase(other, checked, dir.path() + "/copy2.db"); },
+         "the file was replaced while it was being read"},
+        {"the checked file",
+         [&] { sql::copyDatabase(database, checked, dir.path() + "/copy3.db"); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        EXPECT_TRUE(finishesWithoutWaitingOn({pipe}, [&] {
+            try {
+                c.step();
+            } catch (const sql::Error& e) {
+                error = e.message();
+            }
+        }));
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 #include "platform/sql/sql.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDate>
 #include <QFile>
 #include <QHash>
 #include <QPointer>
+#include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/sql/like.h"
@@ -53,9 +59,53 @@ QString pragmaFor(const QString& nameValue) {
     return {};
 }
 
+// SQLite opens its files by their names. A pipe put in a database's place (or in its
+// journal's) would make that open wait for a writer for good, and a device would be read as a
+// database: every file the engine opens is opened without waiting, and one that is neither a
+// regular file nor a folder (the engine opens the folder to flush a rename) is refused, so that
+// the statement fails instead.
+using SystemOpen = int (*)(const char*, int, int);
+SystemOpen g_systemOpen = nullptr;
+
+// While set on a thread, the first file the engine opens there is described here (see
+// copyDatabase).
+thread_local struct stat* t_firstOpened = nullptr;
+
+int openWithoutWaiting(const char* path, int flags, int mode) {
+    const int fd = g_systemOpen(path, flags | O_NONBLOCK, mode);
+    if (fd < 0) return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        ::close(fd);
+        errno = ENXIO;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (t_firstOpened) {
+        *t_firstOpened = st;
+        t_firstOpened = nullptr;
+    }
+    return fd;
+}
+
+void openFilesWithoutWaiting() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_initialize();
+        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall) return;
+        g_systemOpen = reinterpret_cast<SystemOpen>(vfs->xGetSystemCall(vfs, "open"));
+        if (g_systemOpen)
+            vfs->xSetSystemCall(vfs, "open",
+                                reinterpret_cast<sqlite3_syscall_ptr>(&openWithoutWaiting));
+    });
+}
+
 }  // namespace
 
-Connection::Connection(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {}
+Connection::Connection(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {
+    openFilesWithoutWaiting();
+}
 
 Connection::~Connection() {
     if (d->db) sqlite3_close_v2(d->db);
@@ -190,14 +240,27 @@ bool isDatabaseFile(QIODevice& file) {
     return file.peek(magic.size()) == magic;
 }
 
-void copyDatabase(const QString& source, const QString& destination) {
-    const OwnConnection from(source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+void copyDatabase(const QString& source, const QFileDevice& opened, const QString& destination) {
+    openFilesWithoutWaiting();
+    struct stat checked {};
+    if (::fstat(opened.handle(), &checked) != 0)
+        throw Error(QString::fromLocal8Bit(strerror(errno)));
+    // The engine opens the file by its name: it must still be the file the caller opened.
+    struct stat read {};
+    t_firstOpened = &read;
+    std::optional<OwnConnection> from;
+    {
+        const auto stopWatching = errors::finally([] { t_firstOpened = nullptr; });
+        from.emplace(source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        if (t_firstOpened || read.st_dev != checked.st_dev || read.st_ino != checked.st_ino)
+            throw Error(QStringLiteral("the file was replaced while it was being read"));
+    }
     const OwnConnection to(destination,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     // The copy is checked and then read once: it needs no journal and no flush to disk.
     execPlain(to.get(), QStringLiteral("PRAGMA journal_mode = OFF"));
     execPlain(to.get(), QStringLiteral("PRAGMA synchronous = OFF"));
-    sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+    sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from->get(), "main");
     if (!backup) throw Error(engineMessage(to.get()));
     // One step copies every page under one read transaction of the source: no write of
     // another connection can come between two pages.

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QObject>
 #include <QString>
@@ -148,10 +149,12 @@ bool isDatabaseFile(QIODevice& file);
 // Copies the database at source into the new file destination with SQLite's online backup:
 // a consistent copy of the last committed state, also while other connections or programs
 // write the file (a write lock held by another program is waited for as a statement waits,
-// then fails). The copy is checked with "PRAGMA quick_check". Throws Error with the engine's
-// text when the source cannot be read or the copy is damaged; destination may then hold a
-// partial copy for the caller to remove.
-void copyDatabase(const QString& source, const QString& destination);
+// then fails). The engine opens source by its name: opened is the file the caller opened and
+// checked there, and the copy is refused when the name leads to another file by then. The copy
+// is checked with "PRAGMA quick_check". Throws Error with the engine's text when the source
+// cannot be read or the copy is damaged; destination may then hold a partial copy for the
+// caller to remove.
+void copyDatabase(const QString& source, const QFileDevice& opened, const QString& destination);
 
 // Keeps a query's bound controls from following it while in scope; they follow again
 // when the scope ends, also when a step fails, so that no window stays frozen.
