@@ -14,7 +14,10 @@
 //                                     16 or 8 bits a channel; "svg", an SVG drawing; "gif",
 //                                     a GIF of 35 bytes whose screen is W x H; "ico", an icon
 //                                     holding a black PNG of W x H; "jpegtail", a JPEG of
-//                                     W x H followed by SCANS MiB of nothing (a sparse file)
+//                                     W x H followed by SCANS MiB of nothing (a sparse file);
+//                                     "iTXt", "tEXt", "zTXt", "eXIf" (any PNG chunk type), a
+//                                     PNG of about 150 bytes whose chunk of that type claims
+//                                     0x7FFFFFFE bytes (W and H are not used)
 //
 // Time and peak memory of one preparation, for instance:
 //   image_bench craft scans big.jpg 15000 15000 3000
@@ -93,9 +96,16 @@ int prepare(const QString& file, int size, const QString& out) {
     return 0;
 }
 
+// A file that cannot be decoded is named and passed over, as the grid does.
 int thumbnails(const QStringList& files) {
     qint64 pixels = 0;
-    for (const QString& file : files) pixels += tagging::LoadThumbnailBitmap(file, 128).width();
+    for (const QString& file : files) {
+        try {
+            pixels += tagging::LoadThumbnailBitmap(file, 128).width();
+        } catch (const image::DecodeError& e) {
+            std::fprintf(stderr, "Skip: %s: %s\n", qPrintable(file), qPrintable(e.message()));
+        }
+    }
     return pixels > 0 ? 0 : 1;
 }
 
@@ -137,6 +147,8 @@ int craft(const QStringList& args) {
         bytes = crafted::gifWithScreen(width, height);
     else if (kind == "ico")
         bytes = crafted::icoWithPng(crafted::blackPng(width, height, 8));
+    else if (kind.size() == 4 && kind[0].isLower())
+        bytes = crafted::pngWithEndlessChunk(kind.toLatin1().constData());
     else if (kind == "jpegtail" && args.size() == 5)
         bytes = image::jpeg::encode(cameraPicture(width, height, 1), 90);
     else
@@ -173,6 +185,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: image_bench make FILE [COUNT [W H]] | make16|makepng FILE W H | "
                  "prepare FILE SIZE OUT | thumbnails FILE... | steps FILE SIZE | "
-                 "craft scans|png16|png8|svg|gif|ico|jpegtail FILE W H [SCANS|MIB]\n");
+                 "craft scans|png16|png8|svg|gif|ico|jpegtail|CHUNK FILE W H [SCANS|MIB]\n");
     return 2;
 }

@@ -2,11 +2,13 @@
 // the tests make in temporary folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include <QBuffer>
@@ -23,6 +25,7 @@
 
 #include "platform/image/image.h"
 #include "platform/image/jpeg.h"
+#include "platform/image/png.h"
 #include "platform/image/resample.h"
 #include "tagging/thumbnail.h"
 #include "tagging/upload_image.h"
@@ -429,6 +432,67 @@ TEST_F(ImageFiles, PicturesThatWouldTakeTooMuchMemoryAreRefusedFromTheirHeader) 
     const QString progressive =
         writeFile(dir, "camera.jpg", crafted::progressiveWithRepeatedScans(3000, 2000, 0));
     EXPECT_EQ(tagging::LoadThumbnailBitmap(progressive, 128).size(), QSize(128, 85));
+}
+
+// The most that the address space of a copy of this process (fork) grows by while it runs
+// work, in bytes, and what work says; -1 and false when the copy did not report.
+std::pair<qint64, bool> peakGrowthInACopy(const std::function<bool()>& work) {
+    const auto peak = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) return qint64(-1);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmPeak:"))
+                return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+        return qint64(-1);
+    };
+    int out[2];
+    if (::pipe(out) != 0) return {-1, false};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        const qint64 before = peak();
+        const bool said = work();
+        const qint64 report[2] = {peak() - before, said};
+        const bool written = ::write(out[1], report, sizeof report) == sizeof report;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(out[1]);
+    qint64 report[2] = {-1, 0};
+    const bool read = child > 0 && ::read(out[0], report, sizeof report) == sizeof report;
+    ::close(out[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return read ? std::pair{report[0], report[1] != 0} : std::pair{qint64(-1), false};
+}
+
+TEST_F(ImageFiles, ChunksBesidesThePixelsTakeNoMoreMemoryThanAChunkMay) {
+    // Each a hundred bytes that claim 0x7FFFFFFE: refused, without taking the memory claimed.
+    // Text is passed over as it comes; a colour profile or an EXIF block that long is refused.
+    std::vector<std::pair<QString, QByteArray>> cases;
+    for (const char* type : {"iTXt", "tEXt", "zTXt", "sPLT", "iCCP", "eXIf"})
+        cases.emplace_back(QString::fromLatin1(type) + ".png", crafted::pngWithEndlessChunk(type));
+    cases.emplace_back("iTXt.ico", crafted::icoWithPng(crafted::pngWithEndlessChunk("iTXt")));
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = writeFile(dir, name, bytes);
+        const auto [growth, refused] = peakGrowthInACopy([&] {
+            try {
+                tagging::LoadThumbnailBitmap(path, 128);
+                return false;
+            } catch (const image::DecodeError&) {
+                return !tagging::prepareUploadImage(path, 1024).has_value();
+            }
+        });
+        EXPECT_TRUE(refused);
+        EXPECT_GE(growth, 0);
+        EXPECT_LT(growth, 64 << 20);
+    }
+    // A text chunk longer than a chunk may take, whole, is passed over: the picture decodes.
+    const QByteArray png = crafted::blackPng(60, 40, 8);
+    const QByteArray text =
+        QByteArray("Comment\0", 8) + QByteArray(image::png::kMaxChunkBytes, 'x');
+    const QString path = writeFile(dir, "long-text.png",
+                                   png.left(33) + crafted::pngChunk("tEXt", text) + png.mid(33));
+    EXPECT_EQ(tagging::LoadThumbnailBitmap(path, 128).size(), QSize(60, 40));
 }
 
 TEST_F(ImageFiles, APngTooLargeAtFullSizeIsScaledWhileItIsRead) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <png.h>
@@ -32,7 +33,22 @@ struct Reader {
     png_longjmp(png, 1);
 }
 
-void ignoreWarning(png_structp, png_const_charp) {}
+// The chunks besides the pixels, the palette and the transparency that libpng reads: the
+// colour profile and the EXIF block. Every other one is passed over as it comes, without
+// taking memory: text, palettes of suggestions, time stamps and any chunk libpng does not know.
+constexpr png_byte kChunksRead[] = "iCCP\0eXIf";
+constexpr int kChunksReadCount = 2;
+
+// libpng's warnings are passed over, all but one: a chunk that it reads and that is longer
+// than it lets a chunk be (png_set_chunk_malloc_max) is only a warning to it, after which it
+// would still take memory for the whole length the chunk claims, two gigabytes for a file of a
+// hundred bytes. Such a chunk ends the reading. libpng names the chunk first: "eXIf: ...".
+void warning(png_structp png, png_const_charp message) {
+    if (!std::strstr(message, "chunk data is too large")) return;
+    for (int i = 0; i < kChunksReadCount; ++i)
+        if (std::strncmp(message, reinterpret_cast<const char*>(kChunksRead) + 5 * i, 4) == 0)
+            png_error(png, message);
+}
 
 // Reads from the device; the end of the data, or of the part given, is an error, and so is a
 // stop of this thread's decoding.
@@ -52,7 +68,7 @@ void readData(png_structp png, png_bytep out, size_t length) {
 }
 
 bool create(Reader& r) {
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, errorExit, ignoreWarning);
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, errorExit, warning);
     if (r.png) r.info = png_create_info_struct(r.png);
     if (!r.png || !r.info) {
         std::snprintf(r.message, sizeof r.message, "Not enough memory to read a PNG file");
@@ -66,8 +82,10 @@ bool create(Reader& r) {
 bool readHeader(Reader& r, int* passes) {
     if (setjmp(png_jmpbuf(r.png))) return false;
     png_set_read_fn(r.png, &r, readData);
-    // Text and colour-profile chunks are no pictures: a few megabytes each at the most.
-    png_set_chunk_malloc_max(r.png, 8 << 20);
+    // Chunks besides the pixels are no pictures: a few megabytes each at the most.
+    png_set_chunk_malloc_max(r.png, kMaxChunkBytes);
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_AS_DEFAULT, kChunksRead, kChunksReadCount);
     png_read_info(r.png, r.info);
     const int colour = png_get_color_type(r.png, r.info);
     const int depth = png_get_bit_depth(r.png, r.info);

@@ -8,6 +8,11 @@
 // PNG files through libpng, read a row at a time.
 namespace image::png {
 
+// The memory that a chunk besides the pixels may take at the most: a longer colour profile or
+// EXIF block makes the data unreadable; text and other chunks that are not read are passed
+// over whatever their length.
+inline constexpr qint64 kMaxChunkBytes = 8 << 20;
+
 // Whether data begins with the PNG signature.
 bool looksLikePng(const QByteArray& data);
 

@@ -71,6 +71,30 @@ inline QByteArray progressiveWithRepeatedScans(int width, int height, int repeat
     return crafted + plain.mid(end);
 }
 
+// A PNG chunk: its length, type, body and CRC; claimed, when not negative, stands as the length
+// instead of the body's own.
+inline QByteArray pngChunk(const char* type, const QByteArray& body, qint64 claimed = -1) {
+    const QByteArray typed = QByteArray(type, 4) + body;
+    QByteArray c(4, '\0');
+    qToBigEndian<quint32>(quint32(claimed >= 0 ? claimed : body.size()), c.data());
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))),
+        crc.data());
+    return c + typed + crc;
+}
+
+// The start of a PNG of width x height, RGB of bitsPerChannel (8 or 16) bits a channel: the
+// signature and the header chunk.
+inline QByteArray pngHeader(int width, int height, int bitsPerChannel = 8) {
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(width), header.data());
+    qToBigEndian<quint32>(quint32(height), header.data() + 4);
+    header[8] = char(bitsPerChannel);
+    header[9] = 2;  // RGB
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header);
+}
+
 // A valid PNG of width x height, RGB with bitsPerChannel (8 or 16) bits a channel, every
 // pixel black. The pixel rows are deflated in runs of 256 rows, each run a raw deflate stream
 // of its own flushed to a byte boundary; runs of black rows are alike, so one is deflated and
@@ -110,23 +134,16 @@ inline QByteArray blackPng(int width, int height, int bitsPerChannel) {
     QByteArray trailer(4, '\0');
     qToBigEndian<quint32>(quint32(sum), trailer.data());
 
-    auto chunk = [](const char* type, const QByteArray& body) {
-        const QByteArray typed = QByteArray(type, 4) + body;
-        QByteArray c(4, '\0');
-        qToBigEndian<quint32>(quint32(body.size()), c.data());
-        QByteArray crc(4, '\0');
-        qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()),
-                                            uInt(typed.size()))),
-                              crc.data());
-        return c + typed + crc;
-    };
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(quint32(width), header.data());
-    qToBigEndian<quint32>(quint32(height), header.data() + 4);
-    header[8] = char(bitsPerChannel);
-    header[9] = 2;  // RGB
-    return QByteArray("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) +
-           chunk("IDAT", data + trailer) + chunk("IEND", {});
+    return pngHeader(width, height, bitsPerChannel) + pngChunk("IDAT", data + trailer) +
+           pngChunk("IEND", {});
+}
+
+// About 150 bytes of PNG: the header of a picture of one pixel, then a chunk of the given
+// type that claims 0x7FFFFFFE bytes and ends after a hundred. A reader that takes memory for
+// what a chunk claims takes two gigabytes.
+inline QByteArray pngWithEndlessChunk(const char* type) {
+    const QByteArray body = QByteArray("Comment\0", 8) + QByteArray(100, 'x');
+    return pngHeader(1, 1) + pngChunk(type, body, 0x7FFFFFFE).left(8 + body.size());
 }
 
 // A valid TIFF of width x height, RGB with bitsPerChannel (8 or 16) bits a channel, every
