@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
@@ -356,6 +357,37 @@ TEST_F(SearchCard, EnterInSearchWordMarksUnmarksOrLeavesTheView) {
     EXPECT_EQ(view->textCursor().position(), 5);
     EXPECT_FALSE(view->updating());
     EXPECT_EQ(Form1->focusWidget(), control<TcxTextEdit>("SearchEdit1"));
+}
+
+// Tab and Shift+Tab leave the grid as they leave any list, to the search boxes beside it; the
+// current record and the columns in view stay as they were.
+TEST_F(SearchCard, TabLeavesTheGridWithoutMovingTheRecord) {
+    start();
+    auto* grid = control<QTableView>("cxGrid1");
+    const struct {
+        Qt::Key key;
+        QStringList road;
+    } cases[] = {
+        {Qt::Key_Tab,
+         {"SearchEdit1", "cxTextEdit4", "cxTextEdit5", "cxTextEdit7", "SelectAllBtn", "cxGrid1"}},
+        {Qt::Key_Backtab,
+         {"SelectAllBtn", "cxTextEdit7", "cxTextEdit5", "cxTextEdit4", "SearchEdit1", "cxGrid1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(2, 0));
+        const QString title = control<QLabel>("cxDBLabel1")->text();
+        QStringList road;
+        for (int i = 0; i < c.road.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), c.key);
+            road << QApplication::focusWidget()->objectName();
+        }
+        EXPECT_EQ(road, c.road);
+        EXPECT_EQ(grid->currentIndex(), grid->model()->index(2, 0));
+        EXPECT_EQ(control<QLabel>("cxDBLabel1")->text(), title);
+        EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+    }
 }
 
 TEST_F(SearchCard, CtrlCCopiesPlainTextWithoutTrailingLineBreaks) {

@@ -98,6 +98,9 @@ void TSearchCard::buildGrid() {
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab go on to the next control, as from any list; the arrow keys move
+    // between the records.
+    cxGrid1->setTabKeyNavigation(false);
     cxGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cxGrid1->verticalHeader()->hide();
     // Captions stand at the left of their columns, so that a column wider than the grid
