@@ -31,10 +31,6 @@ QString CsvQuote(const QString& value) {
     return u'"' + QString(value).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
 }
 
-QString csvFolder(const QString& imagePath) {
-    return imagePath.left(nameStart(imagePath)) + QStringLiteral("CSV");
-}
-
 QString adobeNumber(const QString& category, const QStringList& adobeItems) {
     for (qsizetype i = 0; i < adobeItems.size(); ++i)
         if (QString::compare(adobeItems[i], category, Qt::CaseInsensitive) == 0)
@@ -68,9 +64,18 @@ CsvFiles buildCsvFiles(const QList<BatchRow>& rows, const QStringList& adobeItem
     return {bom + adobe.toUtf8(), bom + shutter.toUtf8(), text::toWindows1252(getty, '?')};
 }
 
-bool writeCsvFiles(const QList<BatchRow>& rows, const QStringList& adobeItems, const QDate& date) {
-    if (rows.isEmpty()) return false;
-    const QString folder = csvFolder(rows.front().fileName);
+QString csvFolderOf(const QList<BatchRow>& rows) {
+    for (const BatchRow& row : rows)
+        if (!row.fileName.isEmpty())
+            return row.fileName.left(nameStart(row.fileName)) + QStringLiteral("CSV");
+    return {};
+}
+
+CsvWritten writeCsvFiles(const QList<BatchRow>& rows, const QStringList& adobeItems,
+                         const QDate& date) {
+    if (rows.isEmpty()) return CsvWritten::NoRows;
+    const QString folder = csvFolderOf(rows);
+    if (folder.isEmpty()) return CsvWritten::NoImages;
     // A folder that cannot be made shows as the first file that cannot be written.
     QDir().mkpath(folder);
     const CsvFiles files = buildCsvFiles(rows, adobeItems, date);
@@ -78,7 +83,7 @@ bool writeCsvFiles(const QList<BatchRow>& rows, const QStringList& adobeItems, c
     files::writeAtomically(prefix + QStringLiteral("AdobeCSV.csv"), files.adobe);
     files::writeAtomically(prefix + QStringLiteral("ShutterCSV.csv"), files.shutter);
     files::writeAtomically(prefix + QStringLiteral("GettyCSV.csv"), files.getty);
-    return true;
+    return CsvWritten::Written;
 }
 
 }  // namespace tagging

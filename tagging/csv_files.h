@@ -18,10 +18,6 @@ namespace tagging {
 // is escaped.
 QString CsvQuote(const QString& value);
 
-// The "CSV" folder beside the image: the folder part of the path (with its separator) and
-// "CSV"; a path without a folder gives "CSV" in the current folder.
-QString csvFolder(const QString& imagePath);
-
 // The Adobe category's number: its position, from 1, in the Adobe box's current items,
 // compared without regard to case; empty when it is not among them.
 QString adobeNumber(const QString& category, const QStringList& adobeItems);
@@ -38,15 +34,29 @@ struct CsvFiles {
 CsvFiles buildCsvFiles(const QList<BatchRow>& rows, const QStringList& adobeItems,
                        const QDate& date);
 
-// Writes the three files into the "CSV" folder beside the first row's image (created with
-// its parents when missing), in the order Adobe, Shutterstock, Getty, each replaced whole; a
-// link in a file's place (the folder may come from elsewhere) is replaced, never followed.
-// Without rows nothing is done and false is returned. A file that cannot be written throws
-// errors::Error; the files written before it stay, it and those after it are not written.
-bool writeCsvFiles(const QList<BatchRow>& rows, const QStringList& adobeItems,
-                   const QDate& date = QDate::currentDate());
+// The "CSV" folder the rows' files go to: the folder part (with its separator) of the image
+// path of the first row that has one (a row added by hand has none), and "CSV"; empty when no
+// row has an image.
+QString csvFolderOf(const QList<BatchRow>& rows);
+
+enum class CsvWritten {
+    Written,
+    NoRows,    // nothing to write, nothing said
+    NoImages,  // no row has an image to write the files beside
+};
+
+// Writes the three files into csvFolderOf(rows) (created with its parents when missing), in
+// the order Adobe, Shutterstock, Getty, each replaced whole; a link in a file's place (the
+// folder may come from elsewhere) is replaced, never followed. Without rows, or without a row
+// that has an image, nothing is written. A file that cannot be written throws errors::Error;
+// the files written before it stay, it and those after it are not written.
+CsvWritten writeCsvFiles(const QList<BatchRow>& rows, const QStringList& adobeItems,
+                         const QDate& date = QDate::currentDate());
 
 // What the window says, at its centre, when the three files are written.
 inline constexpr char kCsvFilesCreatedMessage[] = "All CSVs created successfully!";
+// What it says when no row has an image, so that the files have no folder to go to.
+inline constexpr char kNoImageForCsvFilesMessage[] =
+    "No CSV files were written: no row of the batch list has an image file.";
 
 }  // namespace tagging

@@ -453,6 +453,6 @@ bool TaggingSession::stillPrepared(const PreparedRow& prepared) const {
 
 // ---- The agencies' files ----
 
-bool TaggingSession::writeCsvFiles(const QStringList& adobeItems) const {
+tagging::CsvWritten TaggingSession::writeCsvFiles(const QStringList& adobeItems) const {
     return tagging::writeCsvFiles(m_rows->allTexts(), adobeItems);
 }

@@ -13,6 +13,10 @@ class BatchGridModel;
 class MainState;
 class QImage;
 
+namespace tagging {
+enum class CsvWritten;
+}  // namespace tagging
+
 namespace cloudai {
 class CloudAI;
 struct RequestResult;
@@ -136,10 +140,10 @@ public:
 
     // ---- The agencies' files ----
     // "Create CSV files": the rows as the upload files of Adobe Stock, Shutterstock and Getty
-    // Images, in a "CSV" folder beside the first row's image; the Adobe numbers follow
-    // adobeItems, the Adobe box's items. Without rows nothing is written and false is
-    // returned; a file that cannot be written stops the writing with its error.
-    bool writeCsvFiles(const QStringList& adobeItems) const;
+    // Images, in a "CSV" folder beside the first image of the rows; the Adobe numbers follow
+    // adobeItems, the Adobe box's items. Without rows, or without an image among them,
+    // nothing is written; a file that cannot be written stops the writing with its error.
+    tagging::CsvWritten writeCsvFiles(const QStringList& adobeItems) const;
 
 signals:
     // The busy indicator goes on or off.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include <QDir>
@@ -61,7 +62,8 @@ protected:
 };
 
 TEST_F(CsvFiles, TheExampleRowInAllThreeFiles) {
-    ASSERT_TRUE(tagging::writeCsvFiles({beach()}, tagging::adobeCategories(), kDay));
+    ASSERT_EQ(tagging::CsvWritten::Written,
+              tagging::writeCsvFiles({beach()}, tagging::adobeCategories(), kDay));
     EXPECT_EQ(
         readOrNone(csv("AdobeCSV.csv")),
         kBom + kAdobeHeader + "\"beach.jpg\",\"Sunset over the sea\",\"sun, sea, beach\",11,\r\n");
@@ -135,14 +137,15 @@ TEST_F(CsvFiles, EveryRowGoesToTheFirstRowsFolderAndARunReplacesTheFiles) {
     BatchRow other = beach();
     other.fileName = dir.filePath("Elsewhere/deep/forest.jpg");
     other.adobeCategory = "Plants and Flowers";
-    ASSERT_TRUE(
-        tagging::writeCsvFiles({beach(), other, beach()}, tagging::adobeCategories(), kDay));
+    ASSERT_EQ(tagging::CsvWritten::Written,
+              tagging::writeCsvFiles({beach(), other, beach()}, tagging::adobeCategories(), kDay));
     EXPECT_FALSE(QDir(dir.filePath("Elsewhere/deep/CSV")).exists());
     EXPECT_EQ(readOrNone(csv("AdobeCSV.csv")).count("\r\n"), 4);
     EXPECT_TRUE(
         readOrNone(csv("AdobeCSV.csv")).contains("\r\n\"forest.jpg\",\"Sunset over the sea\""));
 
-    ASSERT_TRUE(tagging::writeCsvFiles({other}, tagging::adobeCategories(), QDate(2027, 1, 2)));
+    ASSERT_EQ(tagging::CsvWritten::Written,
+              tagging::writeCsvFiles({other}, tagging::adobeCategories(), QDate(2027, 1, 2)));
     for (const char* name : {"AdobeCSV.csv", "ShutterCSV.csv", "GettyCSV.csv"})
         EXPECT_EQ(readOrNone(dir.filePath("Elsewhere/deep/CSV/") + name).count("\r\n"), 2) << name;
     EXPECT_TRUE(
@@ -159,7 +162,8 @@ TEST_F(CsvFiles, LinksInTheFilesPlacesAreReplacedNotFollowed) {
     writeFile(victim, "the user's own");
     for (const char* name : {"AdobeCSV.csv", "ShutterCSV.csv", "GettyCSV.csv"})
         ASSERT_TRUE(QFile::link(victim, csv(name)));
-    ASSERT_TRUE(tagging::writeCsvFiles({beach()}, tagging::adobeCategories(), kDay));
+    ASSERT_EQ(tagging::CsvWritten::Written,
+              tagging::writeCsvFiles({beach()}, tagging::adobeCategories(), kDay));
     EXPECT_EQ(readOrNone(victim), "the user's own");
     for (const char* name : {"AdobeCSV.csv", "ShutterCSV.csv", "GettyCSV.csv"}) {
         EXPECT_FALSE(QFileInfo(csv(name)).isSymLink()) << name;
@@ -167,25 +171,47 @@ TEST_F(CsvFiles, LinksInTheFilesPlacesAreReplacedNotFollowed) {
     }
 }
 
-TEST_F(CsvFiles, AFirstRowWithoutAFileNameWritesIntoTheCurrentFolder) {
+// A row added by hand has no image: the files go beside the first image of the rows, never
+// into the current folder, and without any image nothing is written.
+TEST_F(CsvFiles, TheFolderIsTheFirstImagesAndNoImageWritesNothing) {
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    BatchRow row = beach();
-    row.fileName.clear();
-    bool written = false;
-    try {
-        written = tagging::writeCsvFiles({row, beach()}, tagging::adobeCategories(), kDay);
-    } catch (...) {
+    const BatchRow byHand;
+    BatchRow other = beach();
+    other.fileName = dir.filePath("Elsewhere/forest.jpg");
+    const struct {
+        const char* what;
+        QList<BatchRow> rows;
+        tagging::CsvWritten written;
+        QString adobeFile;
+    } cases[] = {
+        {"no rows", {}, tagging::CsvWritten::NoRows, {}},
+        {"rows without images", {byHand, byHand}, tagging::CsvWritten::NoImages, {}},
+        {"a row by hand first",
+         {byHand, beach(), other},
+         tagging::CsvWritten::Written,
+         csv("AdobeCSV.csv")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<tagging::CsvWritten> written;
+        try {
+            written = tagging::writeCsvFiles(c.rows, tagging::adobeCategories(), kDay);
+        } catch (const errors::Error& e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+        EXPECT_EQ(written, c.written);
+        EXPECT_FALSE(QFile::exists(dir.filePath("CSV")));
+        EXPECT_FALSE(QFile::exists(dir.filePath("Elsewhere/CSV")));
+        if (c.adobeFile.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(photos()));
+        } else {
+            // Every row is written, the one by hand with an empty name.
+            EXPECT_TRUE(readOrNone(c.adobeFile)
+                            .contains(kAdobeHeader + "\"\",\"\",\"\",,\r\n\"beach.jpg\""));
+        }
     }
     QDir::setCurrent(before);
-    ASSERT_TRUE(written);
-    EXPECT_TRUE(readOrNone(dir.filePath("CSV/AdobeCSV.csv"))
-                    .contains(kAdobeHeader + "\"\",\"Sunset over the sea\""));
-}
-
-TEST_F(CsvFiles, NoRowsWriteNothing) {
-    EXPECT_FALSE(tagging::writeCsvFiles({}, tagging::adobeCategories(), kDay));
-    EXPECT_FALSE(QDir(photos()).exists());
 }
 
 TEST_F(CsvFiles, AFileThatCannotBeWrittenStopsTheRunAndKeepsTheFilesBeforeIt) {
@@ -223,9 +249,9 @@ TEST_F(CsvFiles, ACsvReaderFindsTheHeadersColumnsInEveryRow) {
                        "people",
                        "Arts",
                        "Food and Drink"};
-    ASSERT_TRUE(
-        tagging::writeCsvFiles({beach(), tricky, BatchRow{.fileName = photos() + "/raw.jpg"}},
-                               tagging::adobeCategories(), kDay));
+    ASSERT_EQ(tagging::CsvWritten::Written,
+              tagging::writeCsvFiles({beach(), tricky, BatchRow{.fileName = photos() + "/raw.jpg"}},
+                                     tagging::adobeCategories(), kDay));
     const char* script = R"(
 import csv, json, sys
 out = []

@@ -1,6 +1,7 @@
 // "Create CSV files" on the tagger's grid; the files' formats themselves are test_csv_files'.
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 
@@ -20,6 +21,28 @@ TEST_F(TaggerCsv, AnEmptyGridWritesNothing) {
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_FALSE(QFile::exists(path("CSV")));
     EXPECT_FALSE(QFile::exists("CSV"));
+}
+
+// Rows added with Insert have no image: the files go beside the first image of the grid, and
+// a grid without any image says so and writes nothing, in the working folder neither.
+TEST_F(TaggerCsv, RowsWithoutAnImageLeaveTheFolderToTheFirstImage) {
+    QTest::keyClick(w->cxTableView1, Qt::Key_Insert);
+    ASSERT_EQ(rows().rowCount(), 1);
+    createCsv();
+    EXPECT_EQ(
+        dialogs.texts("message"),
+        QStringList{"No CSV files were written: no row of the batch list has an image file."});
+    EXPECT_EQ(dialogs.centredOnScreen(), dialogs.texts("message"));
+    EXPECT_TRUE(dialogs.texts("information").isEmpty());
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath("CSV")));
+
+    openImages({picture("Photos/beach.jpg", {40, 30})});
+    dialogs.clear();
+    createCsv();
+    EXPECT_EQ(dialogs.texts("information"), QStringList{"All CSVs created successfully!"});
+    EXPECT_TRUE(readOrNone(path("Photos/CSV/AdobeCSV.csv"))
+                    .endsWith("\r\n\"\",\"\",\"\",,\r\n\"beach.jpg\",\"\",\"\",,\r\n"));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath("CSV")));
 }
 
 TEST_F(TaggerCsv, TheGridsRowsGoIntoTheFirstRowsFolderInGridOrder) {
