@@ -251,9 +251,9 @@ bool addImageRowsWhile(BatchGridModel& rows, const QStringList& files, int thumb
     ThumbnailPool pool(files, thumbnailSize);
     const int count = pool.count();
     for (int i = 0; i < count && going(); ++i) {
-        // The window's events run between two rows, once a row and its status stand: the
-        // first row waits for its thumbnail as every row did when they were made one by one.
-        std::optional<ThumbnailPool::Result> next = i == 0 ? pool.waitForNext() : pool.takeNext();
+        // The window's events run while a thumbnail is awaited, the first one's too: it may
+        // wait for decodes that an adding stopped just before left to finish.
+        std::optional<ThumbnailPool::Result> next = pool.takeNext();
         // The pool's signal that a thumbnail is ready ends the wait for events.
         while (!next && !pool.atEnd() && going()) {
             if (!waitForThumbnail(pool)) return false;

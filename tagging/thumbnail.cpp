@@ -5,7 +5,8 @@
 namespace tagging {
 
 QImage LoadThumbnailBitmap(const QString& fileName, int size) {
-    return image::loadThumbnail(fileName, size);
+    return image::loadResized(
+        fileName, [size](QSize upright) { return image::fitWithin(upright, size); }, 1.0);
 }
 
 }  // namespace tagging

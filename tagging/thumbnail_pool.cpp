@@ -369,10 +369,6 @@ int ThumbnailPool::count() const {
     return static_cast<int>(m_state->files.size());
 }
 
-int ThumbnailPool::window() const {
-    return m_state->window;
-}
-
 void ThumbnailPool::announceReady() {
     {
         const std::lock_guard lock(m_state->mutex);
@@ -403,17 +399,6 @@ std::optional<ThumbnailPool::Result> ThumbnailPool::takeNext() {
     return result;
 }
 
-std::optional<ThumbnailPool::Result> ThumbnailPool::waitForNext() {
-    State& state = *m_state;
-    {
-        std::unique_lock lock(state.mutex);
-        state.filled.wait(lock, [&state] {
-            return state.cancelled || state.next >= state.end || state.nextReadyLocked();
-        });
-    }
-    return takeNext();
-}
-
 bool ThumbnailPool::atEnd() const {
     const std::lock_guard lock(m_state->mutex);
     return m_state->cancelled || m_state->next >= m_state->end;
@@ -423,37 +408,11 @@ void ThumbnailPool::cancel() {
     m_state->cancel();
 }
 
-int ThumbnailPool::runningWorkers() const {
-    const std::lock_guard lock(m_state->mutex);
-    return m_state->running;
-}
-
-int ThumbnailPool::heldResults() const {
-    const std::lock_guard lock(m_state->mutex);
-    return m_state->held;
-}
-
-int ThumbnailPool::peakHeldResults() const {
-    const std::lock_guard lock(m_state->mutex);
-    return m_state->peakHeld;
-}
-
-int ThumbnailPool::waitingWorkers() const {
-    const std::lock_guard lock(m_state->mutex);
-    return m_state->waiting;
-}
-
-int ThumbnailPool::decodesStarted() const {
-    const std::lock_guard lock(m_state->mutex);
-    return m_state->started;
-}
-
-int ThumbnailPool::waitingForWholeBudget() const {
-    return m_state->waitingWhole;
-}
-
-int ThumbnailPool::waitingForDecodePlace() const {
-    return m_state->waitingPlace;
+ThumbnailPool::Counts ThumbnailPool::counts() const {
+    const State& state = *m_state;
+    const std::lock_guard lock(state.mutex);
+    return {state.window,  state.held,         state.peakHeld,     state.waiting,
+            state.started, state.waitingWhole, state.waitingPlace, state.running};
 }
 
 }  // namespace tagging

@@ -18,6 +18,7 @@
 #include "tagging/upload_image.h"
 #include "tests/support/batch_grid_fixture.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/thumbnail_pool_probe.h"
 
 namespace {
 
@@ -123,8 +124,12 @@ TEST_F(BatchGrid, OpenImagesAddsOneRowPerFileWithAThumbnailMadeOnce) {
         if (seen.isEmpty() || seen.last() != now) seen << now;
     });
     watch.start(0);
+    const QString before = w->dxStatusBar1->panelText(0);
     openImages({wide, tall, small});
     watch.stop();
+    // The window's events run while the first thumbnail is made: the line still says what it
+    // said before.
+    if (!seen.isEmpty() && seen.first() == before) seen.removeFirst();
 
     ASSERT_EQ(dialogs.shown.size(), 1u);
     const dialogs::FileRequest& request = dialogs.shown[0].request;
@@ -200,7 +205,7 @@ TEST_F(BatchGrid, WhileRowsArriveClearListStopsTheAddingASecondOpenJoinsItAndClo
         });
         timer->start();
     };
-    const int workersBefore = tagging::ThumbnailPool::liveWorkerThreads();
+    const int workersBefore = ThumbnailPoolProbe::liveWorkerThreads();
 
     // "Clear List": no row appears afterwards.
     atSecondRow([&] {
@@ -212,7 +217,7 @@ TEST_F(BatchGrid, WhileRowsArriveClearListStopsTheAddingASecondOpenJoinsItAndClo
     EXPECT_EQ(w->dxStatusBar1->panelText(0), "Ready ...");
     // The pictures under way at the stop are given up off the window's thread.
     tagging::ThumbnailPool::joinReleasedWorkers();
-    EXPECT_EQ(tagging::ThumbnailPool::liveWorkerThreads(), workersBefore);
+    EXPECT_EQ(ThumbnailPoolProbe::liveWorkerThreads(), workersBefore);
 
     // A second "Open Images" while rows arrive: its files follow the first ones, in their
     // order, and the status line counts over all of them.
@@ -246,7 +251,7 @@ TEST_F(BatchGrid, WhileRowsArriveClearListStopsTheAddingASecondOpenJoinsItAndClo
     openImages(files);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(rows().rowCount(), files.size());
-    EXPECT_EQ(tagging::ThumbnailPool::liveWorkerThreads(), workersBefore);
+    EXPECT_EQ(ThumbnailPoolProbe::liveWorkerThreads(), workersBefore);
     showTagger();
     ASSERT_EQ(rows().rowCount(), files.size());
     EXPECT_EQ(text(39, Col::colFileName), files[39]);

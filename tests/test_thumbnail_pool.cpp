@@ -18,19 +18,26 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include "platform/errors/errors.h"
 #include "platform/image/decode_error.h"
 #include "platform/image/image.h"
 #include "platform/image/jpeg.h"
+#include "tagging/batch_grid_model.h"
 #include "tagging/thumbnail.h"
 #include "tagging/thumbnail_pool.h"
 #include "tests/support/crafted_pictures.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/thumbnail_pool_probe.h"
 
 namespace {
 
 using tagging::ThumbnailPool;
+
+ThumbnailPoolProbe::Counts of(const ThumbnailPool& pool) {
+    return ThumbnailPoolProbe::counts(pool);
+}
 
 // Long enough for a slow machine under the sanitizers; reached only when a test fails.
 constexpr int kPatienceMs = 60'000;
@@ -88,7 +95,7 @@ QImage thumbnailOf128(const QString& file) {
 
 // Workers that are all waiting for the caller, or all gone.
 bool settled(const ThumbnailPool& pool, int workers) {
-    return pool.waitingWorkers() == workers || pool.runningWorkers() == 0;
+    return of(pool).waiting == workers || of(pool).running == 0;
 }
 
 class ThumbnailPoolTest : public ::testing::Test {
@@ -161,9 +168,9 @@ TEST_F(ThumbnailPoolTest, AFailureIsTheLastResultWithTheDecodersMessage) {
         EXPECT_TRUE(taken.back().thumbnail.isNull());
         EXPECT_FALSE(taken.back().error.isEmpty());
         // The files after it are dropped, also those whose thumbnails are made by now.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pool.runningWorkers() == 0; }, kPatienceMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return of(pool).running == 0; }, kPatienceMs));
         EXPECT_FALSE(pool.takeNext().has_value());
-        EXPECT_EQ(pool.heldResults(), 0);
+        EXPECT_EQ(of(pool).held, 0);
     }
     const QString missing = dir->filePath("missing.jpg");
     ThumbnailPool pool({missing, small[0]}, 128, 2);
@@ -173,13 +180,13 @@ TEST_F(ThumbnailPoolTest, AFailureIsTheLastResultWithTheDecodersMessage) {
 TEST_F(ThumbnailPoolTest, NoFileIsStartedMoreThanTheWindowAheadOfTheCaller) {
     const int workers = 2;
     ThumbnailPool pool(small, 128, thumbnailOf128, workers, 2 * workers + 1);
-    ASSERT_EQ(pool.window(), 2 * workers + 1);
-    ASSERT_GT(small.size(), 3 * pool.window());
+    ASSERT_EQ(of(pool).window, 2 * workers + 1);
+    ASSERT_GT(small.size(), 3 * of(pool).window);
 
     // Nothing taken: the workers fill the window and wait.
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(pool, workers); }, kPatienceMs));
-    EXPECT_EQ(pool.waitingWorkers(), workers);
-    EXPECT_EQ(pool.heldResults(), pool.window());
+    EXPECT_EQ(of(pool).waiting, workers);
+    EXPECT_EQ(of(pool).held, of(pool).window);
 
     // A slow caller: one result at a time, taken once the workers have filled the window
     // again (or made the last files).
@@ -188,16 +195,15 @@ TEST_F(ThumbnailPoolTest, NoFileIsStartedMoreThanTheWindowAheadOfTheCaller) {
         const int rest = int(small.size() - taken.size());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return pool.heldResults() >= std::min(pool.window(), rest) &&
-                       settled(pool, workers);
+                return of(pool).held >= std::min(of(pool).window, rest) && settled(pool, workers);
             },
             kPatienceMs));
-        ASSERT_LE(pool.heldResults(), pool.window());
+        ASSERT_LE(of(pool).held, of(pool).window);
         std::optional<ThumbnailPool::Result> r = pool.takeNext();
         ASSERT_TRUE(r.has_value());
         taken.push_back(std::move(*r));
     }
-    EXPECT_EQ(pool.peakHeldResults(), pool.window());
+    EXPECT_EQ(of(pool).peakHeld, of(pool).window);
     expectSame(taken, small);
 }
 
@@ -208,12 +214,12 @@ TEST_F(ThumbnailPoolTest, CancelAndDestructionEndEveryWorkerThread) {
         ThumbnailPool pool(busy, 128, 4);
         int emitted = 0;
         QObject::connect(&pool, &ThumbnailPool::resultReady, &pool, [&] { ++emitted; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pool.heldResults() > 0; }, kPatienceMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return of(pool).held > 0; }, kPatienceMs));
         pool.cancel();
         emitted = 0;
         EXPECT_TRUE(pool.atEnd());
-        EXPECT_EQ(pool.heldResults(), 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pool.runningWorkers() == 0; }, kPatienceMs));
+        EXPECT_EQ(of(pool).held, 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return of(pool).running == 0; }, kPatienceMs));
         QCoreApplication::processEvents();
         EXPECT_EQ(emitted, 0);
         EXPECT_FALSE(pool.takeNext().has_value());
@@ -222,28 +228,28 @@ TEST_F(ThumbnailPoolTest, CancelAndDestructionEndEveryWorkerThread) {
         // Destroyed while every worker is in the middle of a picture: they give it up at its
         // next row, off this thread, and are joined afterwards.
         ThumbnailPool pool(busy, 128, 4);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pool.heldResults() > 0; }, kPatienceMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return of(pool).held > 0; }, kPatienceMs));
     }
     ThumbnailPool::joinReleasedWorkers();
-    EXPECT_EQ(ThumbnailPool::liveWorkerThreads(), 0);
+    EXPECT_EQ(ThumbnailPoolProbe::liveWorkerThreads(), 0);
     {
         // Destroyed while the workers wait for the caller to take results: they end and are
         // joined before the destructor returns.
         ThumbnailPool pool(small, 128, thumbnailOf128, 2, 5);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pool.waitingWorkers() == 2; }, kPatienceMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return of(pool).waiting == 2; }, kPatienceMs));
     }
-    EXPECT_EQ(ThumbnailPool::liveWorkerThreads(), 0);
+    EXPECT_EQ(ThumbnailPoolProbe::liveWorkerThreads(), 0);
 }
 
 TEST_F(ThumbnailPoolTest, OneFileAndNoFiles) {
     ThumbnailPool one({small[5]}, 128, 8);
-    EXPECT_GE(one.window(), 3);  // one worker for one file
-    EXPECT_LE(one.runningWorkers(), 1);
+    EXPECT_GE(of(one).window, 3);  // one worker for one file
+    EXPECT_LE(of(one).running, 1);
     expectSame(takeAllBySignal(one), {small[5]});
 
     ThumbnailPool none({}, 128);
     EXPECT_TRUE(none.atEnd());
-    EXPECT_EQ(none.runningWorkers(), 0);
+    EXPECT_EQ(of(none).running, 0);
     EXPECT_FALSE(none.takeNext().has_value());
 }
 
@@ -303,11 +309,10 @@ TEST_F(ThumbnailPoolTest, ASlowPictureNextInLineLeavesTheOtherWorkersBusy) {
     QStringList files{small[0], slow};
     for (int i = 0; i < 3; ++i) files += small;
     ThumbnailPool pool(files, 128, decodes.maker(), 2, 0);
-    EXPECT_GE(pool.window(), files.size());
+    EXPECT_GE(of(pool).window, files.size());
     ASSERT_TRUE(QTest::qWaitFor([&] { return decodes.held == 1; }, kPatienceMs));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return pool.heldResults() == files.size() - 1; }, kPatienceMs));
-    EXPECT_EQ(pool.decodesStarted(), files.size());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return of(pool).held == files.size() - 1; }, kPatienceMs));
+    EXPECT_EQ(of(pool).started, files.size());
     decodes.released = true;
     const std::vector<ThumbnailPool::Result> taken = takeAllBySignal(pool);
     EXPECT_EQ(taken.size(), size_t(files.size()));
@@ -329,21 +334,19 @@ TEST_F(ThumbnailPoolTest, AfterAStopNoDecodeBeginsAndTheOneUnderWayGivesUp) {
             ThumbnailPool pool(files, 128, decodes.maker(), 4, 0);
             // One worker decodes under the whole budget, the three others wait for their turn.
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return decodes.held == 1 && pool.waitingForWholeBudget() == 3; },
-                kPatienceMs));
-            started = pool.decodesStarted();
+                [&] { return decodes.held == 1 && of(pool).waitingWhole == 3; }, kPatienceMs));
+            started = of(pool).started;
             if (!destroyed) {
                 pool.cancel();
-                ASSERT_TRUE(
-                    QTest::qWaitFor([&] { return pool.runningWorkers() == 0; }, kPatienceMs));
-                EXPECT_EQ(pool.decodesStarted(), started);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return of(pool).running == 0; }, kPatienceMs));
+                EXPECT_EQ(of(pool).started, started);
             }
         }
         // The destructor does not wait: the decode gives up off this thread.
         ThumbnailPool::joinReleasedWorkers();
         EXPECT_EQ(decodes.held, 1);
         EXPECT_EQ(decodes.sawStop, 1);
-        EXPECT_EQ(ThumbnailPool::liveWorkerThreads(), 0);
+        EXPECT_EQ(ThumbnailPoolProbe::liveWorkerThreads(), 0);
     }
 }
 
@@ -362,11 +365,11 @@ TEST_F(ThumbnailPoolTest, DestroyingThePoolLeavesADecodeThatCannotStopToFinishEl
         ASSERT_TRUE(QTest::qWaitFor([&] { return decodes.held == 2; }, kPatienceMs));
     }
     EXPECT_EQ(decodes.finished, 0);
-    EXPECT_EQ(ThumbnailPool::liveWorkerThreads(), 2);
+    EXPECT_EQ(ThumbnailPoolProbe::liveWorkerThreads(), 2);
     decodes.released = true;
     ThumbnailPool::joinReleasedWorkers();
     EXPECT_EQ(decodes.finished, 2);
-    EXPECT_EQ(ThumbnailPool::liveWorkerThreads(), 0);
+    EXPECT_EQ(ThumbnailPoolProbe::liveWorkerThreads(), 0);
 }
 
 // Decodes that a destroyed pool left to finish still count: a pool made after it begins no
@@ -406,12 +409,11 @@ TEST_F(ThumbnailPoolTest, DecodesLeftToFinishStillCountAgainstANewPoolsBudget) {
         }
         ThumbnailPool pool(c.next, 128, next.maker(), 2, 0);
         const auto waiting = [&] {
-            return c.waitsForWhole ? pool.waitingForWholeBudget() : pool.waitingForDecodePlace();
+            return c.waitsForWhole ? of(pool).waitingWhole : of(pool).waitingPlace;
         };
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return waiting() == 1 || pool.decodesStarted() > c.startedWhileHeld; },
-            kPatienceMs));
-        EXPECT_EQ(pool.decodesStarted(), c.startedWhileHeld);
+            [&] { return waiting() == 1 || of(pool).started > c.startedWhileHeld; }, kPatienceMs));
+        EXPECT_EQ(of(pool).started, c.startedWhileHeld);
         EXPECT_EQ(left.finished, 0);
         left.released = true;
         const std::vector<ThumbnailPool::Result> taken = takeAllBySignal(pool);
@@ -420,6 +422,39 @@ TEST_F(ThumbnailPoolTest, DecodesLeftToFinishStillCountAgainstANewPoolsBudget) {
         for (const ThumbnailPool::Result& r : taken)
             EXPECT_FALSE(r.failed) << r.error.toStdString();
     }
+}
+
+// Rows added right after a stopped adding wait for the decodes it left to finish with the
+// window's events running, the first row's wait too: an event lets those decodes go here.
+TEST_F(ThumbnailPoolTest, TheFirstRowIsAwaitedWithTheWindowsEventsRunning) {
+    const int cores = std::max(1, QThread::idealThreadCount());
+    QStringList stubborn;
+    for (int i = 0; i < cores; ++i) stubborn << QStringLiteral("stubborn-%1.jpg").arg(i);
+    HeldDecodes left;
+    const auto letGo = errors::finally([&] {
+        left.released = true;
+        ThumbnailPool::joinReleasedWorkers();
+    });
+    {
+        ThumbnailPool pool(QStringList{small[0]} + copiesNamed(*dir, small[0], stubborn), 128,
+                           left.maker(), cores, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return left.held == cores; }, kPatienceMs));
+    }
+    QObject context;
+    bool eventRan = false;
+    QTimer::singleShot(0, &context, [&] {
+        eventRan = true;
+        left.released = true;
+    });
+    BatchGridModel rows;
+    bool ranBeforeFirstRow = false;
+    EXPECT_TRUE(tagging::addImageRowsWhile(rows, small.mid(0, 2), 128,
+                                           [&](int done, int) {
+                                               if (done == 1) ranBeforeFirstRow = eventRan;
+                                           },
+                                           {}));
+    EXPECT_TRUE(ranBeforeFirstRow);
+    EXPECT_EQ(rows.rowCount(), 2);
 }
 
 }  // namespace

@@ -431,11 +431,6 @@ QImage load(const QString& path) {
     return oriented(source.pixels, source.orientation);
 }
 
-QImage loadThumbnail(const QString& path, int size) {
-    return loadResized(
-        path, [size](QSize upright) { return fitWithin(upright, size); }, 1.0);
-}
-
 QStringList readableSuffixes() {
     QStringList suffixes{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                          QStringLiteral("tif"), QStringLiteral("tiff")};

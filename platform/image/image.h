@@ -68,10 +68,6 @@ QImage loadResized(const QString& path, const TargetRule& targetFor, double rese
 // The whole picture at its full size, upright, on white, 24 bits. Throws DecodeError.
 QImage load(const QString& path);
 
-// The thumbnail of a picture file: fitWithin(its size, size), a JPEG decoded at the smallest
-// DCT scale still at least that large. Throws DecodeError.
-QImage loadThumbnail(const QString& path, int size);
-
 // The file-name suffixes of every picture format the decoders read, in lower case, JPEG, PNG
 // and TIFF first; no drawings.
 QStringList readableSuffixes();
