@@ -63,10 +63,24 @@ bool isWithin(const QString& path, const QString& root) {
     return path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
+// The folders a backup takes files from (canonical): the program folder, and the folder its
+// "DB" leads to, which the user may keep on another disk.
+QStringList foldersOfTheProgram(const QString& sourceFolder) {
+    QStringList roots{QDir(sourceFolder).canonicalPath()};
+    const QString db = QDir(sourceFolder).filePath(QStringLiteral("DB"));
+    if (QFileInfo(db).isDir()) roots << QDir(db).canonicalPath();
+    return roots;
+}
+
+bool isWithinAny(const QString& real, const QStringList& roots) {
+    return std::any_of(roots.begin(), roots.end(),
+                       [&](const QString& root) { return isWithin(real, root); });
+}
+
 // The walk through "DB" and the folders below it.
 struct DatabaseWalk {
-    QStringList roots;   // canonical: the program folder, the folder "DB" leads to
-    QSet<QString> seen;  // canonical: the folders walked
+    QStringList roots;   // foldersOfTheProgram
+    QSet<QString> seen;  // canonical: the folders walked, the program folder from the start
     std::vector<BackupEntry>& entries;
     std::vector<LeftOut>* leftOut;
 
@@ -83,7 +97,7 @@ struct DatabaseWalk {
             const QFileInfo info(dir.filePath(sub));
             // The listing of folders also holds links to devices and pipes.
             if (!info.isDir()) continue;
-            if (info.isSymLink() && !leadsInside(info.canonicalFilePath())) {
+            if (info.isSymLink() && !isWithinAny(info.canonicalFilePath(), roots)) {
                 if (leftOut)
                     leftOut->push_back(
                         {entryPrefix + sub, QStringLiteral("A link to a folder outside the program "
@@ -92,11 +106,6 @@ struct DatabaseWalk {
             }
             addBelow(info.filePath(), entryPrefix + sub + QLatin1Char('/'));
         }
-    }
-
-    bool leadsInside(const QString& real) const {
-        return std::any_of(roots.begin(), roots.end(),
-                           [&](const QString& root) { return isWithin(real, root); });
     }
 };
 
@@ -113,6 +122,11 @@ QString companionNotRegular(const QString& path) {
     return {};
 }
 
+// The path of the file open in file, all links resolved; empty when the system does not say.
+QString openedFilePath(const QFile& file) {
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(file.handle())).symLinkTarget();
+}
+
 }  // namespace
 
 std::vector<BackupEntry> backupEntries(const QString& sourceFolder, std::vector<LeftOut>* leftOut) {
@@ -127,7 +141,9 @@ std::vector<BackupEntry> backupEntries(const QString& sourceFolder, std::vector<
         entries.push_back({name, folder.filePath(name)});
     const QString db = folder.filePath(QStringLiteral("DB"));
     if (QFileInfo(db).isDir()) {
-        DatabaseWalk walk{{folder.canonicalPath(), QDir(db).canonicalPath()}, {}, entries, leftOut};
+        // A link below "DB" back to the program folder leads to what was archived already.
+        DatabaseWalk walk{
+            foldersOfTheProgram(sourceFolder), {folder.canonicalPath()}, entries, leftOut};
         walk.addBelow(db, QStringLiteral("DB/"));
     }
     return entries;
@@ -136,6 +152,7 @@ std::vector<BackupEntry> backupEntries(const QString& sourceFolder, std::vector<
 BackupSnapshot::BackupSnapshot(const QString& sourceFolder)
     : m_copies(std::make_unique<files::TemporaryFolder>(QStringLiteral("Pixolet-backup-"))) {
     int copied = 0;
+    const QStringList roots = foldersOfTheProgram(sourceFolder);
     for (const BackupEntry& entry : backupEntries(sourceFolder, &m_leftOut)) {
         // The file's kind is asked of the open descriptor, and what is archived read from it:
         // nothing can be swapped in between, and a pipe is never waited on.
@@ -146,6 +163,13 @@ BackupSnapshot::BackupSnapshot(const QString& sourceFolder)
                 throw errors::Error(
                     QStringLiteral("Unable to read %1: %2").arg(native(entry.source), why));
             m_leftOut.push_back({entry.name, why});
+            continue;
+        }
+        // Where the file opened lies, as the system names it: a link may have led out of the
+        // program folder, to another user's file or to one of the system's.
+        if (!isWithinAny(openedFilePath(*file), roots)) {
+            m_leftOut.push_back(
+                {entry.name, QStringLiteral("A link to a file outside the program folder")});
             continue;
         }
         if (!sql::isDatabaseFile(*file)) {

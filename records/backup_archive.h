@@ -66,17 +66,18 @@ struct LeftOut {
 // in the order of the listing (by name, letter case aside). Whatever bears such a name is
 // listed, also a pipe or a device; BackupSnapshot leaves out what is no regular file.
 // "DB" is followed wherever it leads (the user may keep it on another disk); below it every
-// folder is walked once, also when links lead to it again, and a link to a folder outside the
-// program folder and outside the folder "DB" leads to is not followed but added to leftOut
-// (when given).
+// folder is walked once, also when links lead to it again or back to the program folder, and a
+// link to a folder outside the program folder and outside the folder "DB" leads to is not
+// followed but added to leftOut (when given).
 std::vector<BackupEntry> backupEntries(const QString& sourceFolder,
                                        std::vector<LeftOut>* leftOut = nullptr);
 
 // The files of a backup of sourceFolder, taken now: backupEntries(sourceFolder). Every file is
 // opened without waiting on a pipe and read only when its open descriptor shows a regular
-// file; anything else (a device, a pipe, a link that leads nowhere) is left out and named in
-// leftOut(), as is a database beside which SQLite would have to read a journal that is no
-// regular file. A regular file that cannot be opened throws errors::Error naming it.
+// file; anything else (a device, a pipe, a link that leads nowhere), a file that a link leads
+// to outside those folders, and a database beside which SQLite would have to read a journal
+// that is no regular file are left out and named in leftOut(). A regular file that cannot be opened
+// throws errors::Error naming it.
 //
 // Every SQLite database is copied with SQLite's online backup and checked, so that another
 // program writing a database meanwhile cannot put a half-written file into the archive. The

@@ -428,10 +428,10 @@ TEST_F(BackupTest, ARestoredDatabaseTakesTheJournalsOfTheOldFileWithIt) {
 // A backup reads regular files only, each one asked of its open descriptor and opened without
 // waiting: a link to a device or to a pipe, a pipe, a link that leads nowhere and a database
 // whose journal is a pipe are left out and named, and the backup ends. Below "DB" no folder is
-// walked twice (a link back up), and a link to a folder outside the program folder is not
-// followed, while one to a folder of the program folder is.
+// walked twice (a link back up, also to the program folder), and a link to a folder or a file
+// outside the program folder is not followed, while one into the program folder is.
 TEST_F(BackupTest, ABackupReadsRegularFilesOnlyAndStaysInTheProgramFolder) {
-    make({"SpellIni.ini", "Kept/k.db", "DB/Sub/x.db"});
+    make({"SpellIni.ini", "main.db", "Kept/k.db", "DB/Sub/x.db"});
     makeRecords(program() + "DB/KeywordsDB.db", "records");
     makeRecords(program() + "DB/journalled.db", "records");
     const QString outside = root.path() + "/outside";
@@ -449,7 +449,11 @@ TEST_F(BackupTest, ABackupReadsRegularFilesOnlyAndStaysInTheProgramFolder) {
                  {"DB/root", "/"},
                  {"DB/Outside", outside},
                  {"DB/Sub/loop", ".."},
-                 {"DB/Kept", "../Kept"}};
+                 {"DB/Sub/up", "../.."},
+                 {"DB/Kept", "../Kept"},
+                 {"DB/inside.db", "../Kept/k.db"},
+                 {"DB/procfile.db", "/proc/self/environ"},
+                 {"DB/escaped.db", outside + "/escaped.db"}};
     for (const auto& l : links)
         ASSERT_EQ(::symlink(QFile::encodeName(l.to).constData(),
                             QFile::encodeName(program() + l.link).constData()),
@@ -480,12 +484,15 @@ TEST_F(BackupTest, ABackupReadsRegularFilesOnlyAndStaysInTheProgramFolder) {
     EXPECT_TRUE(finished);
     EXPECT_EQ(error, "");
     EXPECT_EQ(entryNames(archive()),
-              (QStringList{"SpellIni.ini", "DB/KeywordsDB.db", "DB/Kept/k.db", "DB/Sub/x.db"}));
+              (QStringList{"SpellIni.ini", "main.db", "DB/inside.db", "DB/KeywordsDB.db",
+                           "DB/Kept/k.db", "DB/Sub/x.db"}));
     const QString outsideLink = "A link to a folder outside the program folder";
+    const QString outsideFile = "A link to a file outside the program folder";
     const QString notRegular = "Not a regular file";
     std::vector<std::pair<QString, QString>> named;
     for (const backup::LeftOut& l : leftOut) named.emplace_back(l.name, l.why);
     EXPECT_EQ(named, (std::vector<std::pair<QString, QString>>{
+                         {"DB/escaped.db", outsideFile},
                          {"DB/fifo.db", notRegular},
                          {"DB/gone.db", "No such file or directory"},
                          {"DB/journalled.db",
@@ -493,16 +500,30 @@ TEST_F(BackupTest, ABackupReadsRegularFilesOnlyAndStaysInTheProgramFolder) {
                           "file"},
                          {"DB/Outside", outsideLink},
                          {"DB/pipe.db", notRegular},
+                         {"DB/procfile.db", outsideFile},
                          {"DB/rand.db", notRegular},
                          {"DB/root", outsideLink},
                          {"User.dic", notRegular}}));
-    EXPECT_EQ(backup::backupCompletedMessage(leftOut),
-              "Backup completed!\rLeft out of the archive:\rDB/fifo.db: Not a regular file\r"
-              "DB/gone.db: No such file or directory\rDB/journalled.db: journalled.db-journal "
-              "beside it is not a regular file\rDB/Outside: " +
-                  outsideLink +
-                  "\rDB/pipe.db: Not a regular file\rDB/rand.db: Not a regular file\rDB/root: " +
-                  outsideLink + "\rUser.dic: Not a regular file");
+    EXPECT_EQ(backup::backupCompletedMessage(leftOut).section('\r', 0, 3),
+              "Backup completed!\rLeft out of the archive:\rDB/escaped.db: " + outsideFile +
+                  "\rDB/fifo.db: Not a regular file");
+}
+
+// An open file goes into the archive with the size it had when it was checked, also when it
+// grew since, and an empty one as an empty entry: a file of the system's that says it is empty
+// (as under /proc) is not read to its end.
+TEST_F(BackupTest, AnOpenFileIsArchivedWithTheSizeItWasCheckedAt) {
+    make({"grown.txt"});
+    QFile file(program() + "grown.txt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    {
+        zipfile::Writer writer(archive());
+        writer.addOpenFile(file, 0, file.fileName(), "empty");
+        writer.addOpenFile(file, 7, file.fileName(), "seven");
+        writer.commit();
+    }
+    EXPECT_EQ(entryData(archive(), "empty"), "");
+    EXPECT_EQ(entryData(archive(), "seven"), "content");
 }
 
 TEST(BackupMessage, NamesWhatTheBackupLeftOut) {

@@ -86,6 +86,16 @@ void Writer::addFile(const QString& source, const QString& name) {
 
 void Writer::addOpenFile(const QFile& file, qint64 size, const QString& source,
                          const QString& name) {
+    if (size == 0) {
+        // libzip reads a file source of length 0 to the file's end.
+        zip_error_t error;
+        zip_error_init(&error);
+        const auto finish = qScopeGuard([&] { zip_error_fini(&error); });
+        zip_source_t* empty = zip_source_buffer_create(nullptr, 0, 0, &error);
+        if (!empty) failToAdd(source, m_path, &error);
+        add(empty, source, name);
+        return;
+    }
     // A descriptor of libzip's own, which it closes with the stream. It shares its position
     // with the file's, which libzip takes as the start.
     const int fd = ::dup(file.handle());

@@ -30,7 +30,7 @@ public:
     // be readable now, and is read at commit().
     void addFile(const QString& source, const QString& name);
     // Adds the open file (named source in messages) under name, compressed with deflate: its
-    // first size bytes (all of it for 0), read at commit() from its descriptor, not by its
+    // first size bytes (none for 0), read at commit() from its descriptor, not by its
     // name again, so that the file read is the one that was opened.
     void addOpenFile(const QFile& file, qint64 size, const QString& source, const QString& name);
     // Writes the archive and puts it in place.
