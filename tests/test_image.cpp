@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <jpeglib.h>
+#include <lcms2.h>
 
 #include "platform/image/image.h"
 #include "platform/image/jpeg.h"
@@ -57,8 +59,8 @@ QByteArray jpegOf(const QImage& img, int quality = 90) {
     return image::jpeg::encode(img, quality);
 }
 
-// The JPEG with an APP1 Exif segment holding one orientation tag, right after SOI.
-QByteArray withOrientation(const QByteArray& jpeg, int orientation, bool bigEndian) {
+// EXIF data (from its TIFF header on) holding one orientation tag.
+QByteArray exifData(int orientation, bool bigEndian) {
     auto put16 = [&](QByteArray& b, unsigned v) {
         if (bigEndian) {
             b.append(char(v >> 8)).append(char(v));
@@ -83,7 +85,13 @@ QByteArray withOrientation(const QByteArray& jpeg, int orientation, bool bigEndi
     put16(tiff, unsigned(orientation));
     put16(tiff, 0);
     put32(tiff, 0);  // no next directory
-    const QByteArray payload = QByteArray("Exif", 4) + QByteArray(2, '\0') + tiff;
+    return tiff;
+}
+
+// The JPEG with an APP1 Exif segment holding one orientation tag, right after SOI.
+QByteArray withOrientation(const QByteArray& jpeg, int orientation, bool bigEndian) {
+    const QByteArray payload =
+        QByteArray("Exif", 4) + QByteArray(2, '\0') + exifData(orientation, bigEndian);
     QByteArray segment("\xFF\xE1", 2);
     const int length = int(payload.size()) + 2;
     segment.append(char(length >> 8)).append(char(length & 0xFF)).append(payload);
@@ -653,6 +661,66 @@ TEST_F(ImageFiles, ARotatedPhotographIsUploadedUpright) {
     EXPECT_EQ(tagging::LoadThumbnailBitmap(path, 128).size(), QSize(85, 128));
 }
 
+// The PNG with an eXIf chunk holding one orientation tag, right after its header.
+QByteArray pngWithOrientation(const QByteArray& png, int orientation) {
+    const QByteArray body = exifData(orientation, true);
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(body.size()), chunk.data());
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32("eXIf" + body), crc.data());
+    const qsizetype afterHeader = 8 + 25;
+    return png.left(afterHeader) + chunk + "eXIf" + body + crc + png.mid(afterHeader);
+}
+
+// The WebP file of one picture (simple format) made an extended one, with an EXIF chunk
+// holding one orientation tag after the picture's data, as cameras' converters write it.
+QByteArray webpWithOrientation(const QByteArray& webp, QSize size, int orientation) {
+    auto little = [](quint32 v, int bytes) {
+        QByteArray b;
+        for (int i = 0; i < bytes; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+        return b;
+    };
+    const QByteArray exif = exifData(orientation, false);
+    QByteArray body = "WEBP" + QByteArray("VP8X") + little(10, 4) + little(0x08, 4) +
+                      little(quint32(size.width() - 1), 3) + little(quint32(size.height() - 1), 3) +
+                      webp.mid(12) + "EXIF" + little(quint32(exif.size()), 4) + exif;
+    if (exif.size() % 2) body.append('\0');
+    return "RIFF" + little(quint32(body.size()), 4) + body;
+}
+
+TEST_F(ImageFiles, WebpAndPngOrientationsComeOutUprightAsJpegsDo) {
+    const QImage picture = quadrants(64, 48);
+    QByteArray png, webp;
+    for (auto [bytes, format] : {std::pair{&png, "PNG"}, std::pair{&webp, "WEBP"}}) {
+        QBuffer buffer(bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(picture.save(&buffer, format, 100));
+    }
+    ASSERT_TRUE(webp.mid(12, 4) == "VP8L" || webp.mid(12, 4) == "VP8 ");
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(testing::Message() << "orientation " << orientation);
+        // The JPEG's way, which shows as Qt's reader does, is the yardstick.
+        const QImage expected = image::load(
+            writeFile(dir, "o.jpg", withOrientation(jpegOf(picture, 95), orientation, false)));
+        const std::pair<const char*, QByteArray> files[] = {
+            {"o.png", pngWithOrientation(png, orientation)},
+            {"o.webp", webpWithOrientation(webp, picture.size(), orientation)},
+        };
+        for (const auto& [name, bytes] : files) {
+            SCOPED_TRACE(name);
+            const QString path = writeFile(dir, name, bytes);
+            const QImage actual = image::load(path);
+            ASSERT_EQ(actual.size(), expected.size());
+            const std::vector<QColor> e = corners(expected), a = corners(actual);
+            for (int i = 0; i < 4; ++i) expectNear(a[i], e[i], 8, "quadrant");
+            const auto jpeg = tagging::prepareUploadImage(path, 1024);
+            ASSERT_TRUE(jpeg.has_value());
+            EXPECT_EQ(image::decodeJpeg(*jpeg).size(), expected.size());
+            EXPECT_EQ(tagging::LoadThumbnailBitmap(path, 128).size(), expected.size());
+        }
+    }
+}
+
 TEST_F(ImageFiles, CmykJpegsDecodeLikeQtsReader) {
     // Adobe's convention: inverted inks, with the Adobe marker that libjpeg writes.
     const int w = 64, h = 32;
@@ -673,6 +741,157 @@ TEST_F(ImageFiles, CmykJpegsDecodeLikeQtsReader) {
     expectNear(pixel(actual, 0.2, 0.5), expected.pixelColor(w / 5, h / 2), 3, "left");
     expectNear(pixel(actual, 0.8, 0.5), expected.pixelColor(w * 4 / 5, h / 2), 3, "right");
     EXPECT_GT(pixel(actual, 0.2, 0.5).red(), 150);  // the left half is cyan-free: red
+}
+
+// ---- colour profiles ----
+
+// What the middle of a picture file's upload image and of its thumbnail show.
+std::pair<QColor, QColor> middleColours(const QString& path) {
+    const auto jpeg = tagging::prepareUploadImage(path, 1024);
+    if (!jpeg) return {};
+    return {pixel(image::decodeJpeg(*jpeg), 0.5, 0.5),
+            pixel(tagging::LoadThumbnailBitmap(path, 128), 0.5, 0.5)};
+}
+
+TEST_F(ImageFiles, PicturesWithAnRgbProfileComeOutInSrgb) {
+    // (120, 90, 60) stored in each colour space, and the sRGB colour that ImageMagick's
+    // conversion through LittleCMS makes of it.
+    const QColor stored(120, 90, 60);
+    struct Space {
+        const char* name;
+        QColorSpace space;
+        QColor srgb;
+    };
+    const Space spaces[] = {
+        {"ProPhoto RGB", QColorSpace(QColorSpace::ProPhotoRgb), QColor(167, 102, 71)},
+        {"Adobe RGB", QColorSpace(QColorSpace::AdobeRgb), QColor(130, 91, 57)},
+        {"Display P3", QColorSpace(QColorSpace::DisplayP3), QColor(125, 90, 56)},
+        {"sRGB", QColorSpace(QColorSpace::SRgb), stored},
+        {"no profile", QColorSpace(), stored},
+    };
+    // The profile in a JPEG's APP2 markers, a PNG's iCCP chunk, a TIFF's tag, a WebP's chunk.
+    for (const char* format : {"jpg", "png", "tif", "webp"}) {
+        for (const Space& s : spaces) {
+            SCOPED_TRACE(testing::Message() << format << " in " << s.name);
+            QImage picture(300, 200, QImage::Format_RGB888);
+            picture.fill(stored);
+            picture.setColorSpace(s.space);
+            const QString path = dir.filePath(QStringLiteral("flat.") + format);
+            QImageWriter writer(path);
+            writer.setQuality(100);
+            ASSERT_TRUE(writer.write(picture)) << writer.errorString().toStdString();
+            const auto [upload, thumbnail] = middleColours(path);
+            expectNear(upload, s.srgb, 3, "upload");
+            expectNear(thumbnail, s.srgb, 3, "thumbnail");
+        }
+    }
+}
+
+// An ICC profile whose colours are a table of tbl x tbl x ... entries (inputs channels, each
+// entry a Lab colour made by sampler), as printers' profiles and some scanners' are: Qt does
+// not read such profiles.
+QByteArray tableProfile(cmsColorSpaceSignature model, int inputs, int points, cmsSAMPLER16 sampler,
+                        void* cargo) {
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.4);
+    cmsSetDeviceClass(profile, model == cmsSigCmykData ? cmsSigOutputClass : cmsSigInputClass);
+    cmsSetColorSpace(profile, model);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, cmsUInt32Number(inputs), 3);
+    cmsStage* table = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(points),
+                                             cmsUInt32Number(inputs), 3, nullptr);
+    cmsStageSampleCLut16bit(table, sampler, cargo, 0);
+    cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, table);
+    cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(qsizetype(size), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsPipelineFree(pipeline);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// The Lab colour (v2 encoding) of an RGB colour of 0 to 1 in the transform's profile.
+void toLab(cmsHTRANSFORM transform, const double rgb[3], cmsUInt16Number out[3]) {
+    cmsCIELab lab;
+    cmsDoTransform(transform, rgb, &lab, 1);
+    cmsFloat2LabEncodedV2(out, &lab);
+}
+
+TEST_F(ImageFiles, CmykProfilesAndRgbProfilesOfTablesAreFollowedToo) {
+    cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const QByteArray proPhotoBytes = QColorSpace(QColorSpace::ProPhotoRgb).iccProfile();
+    cmsHPROFILE proPhoto =
+        cmsOpenProfileFromMem(proPhotoBytes.constData(), cmsUInt32Number(proPhotoBytes.size()));
+    ASSERT_TRUE(lab && srgb && proPhoto);
+    cmsHTRANSFORM fromSrgb =
+        cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM fromProPhoto = cmsCreateTransform(proPhoto, TYPE_RGB_DBL, lab, TYPE_Lab_DBL,
+                                                    INTENT_RELATIVE_COLORIMETRIC, 0);
+    const auto release = qScopeGuard([&] {
+        cmsDeleteTransform(fromSrgb), cmsDeleteTransform(fromProPhoto);
+        cmsCloseProfile(lab), cmsCloseProfile(srgb), cmsCloseProfile(proPhoto);
+    });
+    ASSERT_TRUE(fromSrgb && fromProPhoto);
+
+    // A printer whose inks, at their fullest, still let a fifth of the light through, in
+    // sRGB: black of all three colours, cyan, magenta and yellow of one each. The plain
+    // conversion without the profile takes every ink for a perfect one.
+    const QByteArray cmykProfile = tableProfile(
+        cmsSigCmykData, 4, 9,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) -> cmsInt32Number {
+            const auto through = [&](int ink) { return 1 - 0.8 * in[ink] / 65535.0; };
+            const double rgb[3] = {through(0) * through(3), through(1) * through(3),
+                                   through(2) * through(3)};
+            toLab(static_cast<cmsHTRANSFORM>(cargo), rgb, out);
+            return TRUE;
+        },
+        fromSrgb);
+    // Left the bare paper, right full magenta and yellow; stored inverted, with the Adobe
+    // marker, as Photoshop and libjpeg write CMYK.
+    const int w = 64, h = 32;
+    std::vector<unsigned char> cmyk(size_t(w) * h * 4);
+    for (size_t i = 0; i < cmyk.size(); i += 4) {
+        const bool left = int(i / 4) % w < w / 2;
+        cmyk[i] = 255, cmyk[i + 1] = left ? 255 : 0, cmyk[i + 2] = left ? 255 : 0,
+        cmyk[i + 3] = 255;
+    }
+    const QString cmykPath =
+        writeFile(dir, "cmyk.jpg",
+                  crafted::libjpegEncode(
+                      w, h, 4, JCS_CMYK, 100, false,
+                      [&](int y) { return &cmyk[size_t(y) * w * 4]; }, cmykProfile));
+    for (const QImage& out : {image::decodeJpeg(*tagging::prepareUploadImage(cmykPath, 1024)),
+                              tagging::LoadThumbnailBitmap(cmykPath, 128)}) {
+        expectNear(pixel(out, 0.2, 0.5), QColor(255, 255, 255), 3, "paper");
+        expectNear(pixel(out, 0.8, 0.5), QColor(255, 51, 51), 3, "magenta and yellow");
+    }
+
+    // ProPhoto RGB as a table instead of curves and a matrix.
+    const QByteArray rgbProfile = tableProfile(
+        cmsSigRgbData, 3, 33,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) -> cmsInt32Number {
+            const double rgb[3] = {in[0] / 65535.0, in[1] / 65535.0, in[2] / 65535.0};
+            toLab(static_cast<cmsHTRANSFORM>(cargo), rgb, out);
+            return TRUE;
+        },
+        fromProPhoto);
+    ASSERT_FALSE(QColorSpace::fromIccProfile(rgbProfile).isValid());
+    const std::vector<unsigned char> row = [&] {
+        std::vector<unsigned char> r;
+        for (int x = 0; x < 300; ++x) r.insert(r.end(), {120, 90, 60});
+        return r;
+    }();
+    const QString rgbPath = writeFile(
+        dir, "table.jpg",
+        crafted::libjpegEncode(
+            300, 200, 3, JCS_RGB, 100, false, [&](int) { return row.data(); }, rgbProfile));
+    const auto [upload, thumbnail] = middleColours(rgbPath);
+    expectNear(upload, QColor(167, 102, 71), 3, "upload");
+    expectNear(thumbnail, QColor(167, 102, 71), 3, "thumbnail");
 }
 
 // ---- quality ----

@@ -6,12 +6,15 @@
 #include <string_view>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QTransform>
 
 #include "platform/files/atomic_file.h"
+#include "platform/image/colour.h"
+#include "platform/image/exif.h"
 #include "platform/image/jpeg.h"
 #include "platform/image/png.h"
 #include "platform/image/resample.h"
@@ -32,7 +35,7 @@ QSize transposedIf(QSize size, bool transpose) {
 }
 
 // The EXIF orientation that Qt's reader reports as a transformation.
-int exifOrientation(QImageIOHandler::Transformations t) {
+int orientationOf(QImageIOHandler::Transformations t) {
     switch (int(t)) {
         case QImageIOHandler::TransformationMirror:
             return 2;
@@ -262,6 +265,29 @@ IconImage largestIconImage(QIODevice& file) {
     return best;
 }
 
+// The EXIF orientation of a WebP file (0 when it has none): from its EXIF chunk, which an
+// extended file holds after the picture's data; only the chunks' headers are read on the way.
+int webpOrientation(QIODevice& file) {
+    // The orientation stands in the first image directory, near the data's start.
+    constexpr qint64 kMostExifBytes = 1 << 20;
+    if (!file.seek(0)) return 0;
+    const QByteArray head = file.read(12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP") return 0;
+    const qint64 end = std::min(file.size(), 8 + qint64(little32(head, 4)));
+    for (qint64 at = 12; at + 8 <= end && file.seek(at);) {
+        const QByteArray chunk = file.read(8);
+        if (chunk.size() < 8) break;
+        const qint64 length = little32(chunk, 4);
+        if (chunk.startsWith("EXIF")) {
+            const QByteArray exif = file.read(std::min(length, kMostExifBytes));
+            return exifOrientation(reinterpret_cast<const uchar*>(exif.constData()),
+                                   size_t(exif.size()));
+        }
+        at += 8 + length + (length & 1);
+    }
+    return 0;
+}
+
 // Decodes through Qt's readers: the picture's size and format from the header, then its
 // memory checked before anything is decoded. needed applies to the images of PNG data that
 // icon files hold, read like PNG files.
@@ -269,6 +295,7 @@ Decoded decodeWithQt(QFile& file, const SizeNeeded& needed) {
     limitQtAllocations();
     QImage decoded;
     int orientation = 1;
+    bool webp = false;
     {
         // The reader goes before the conversion: some readers keep the picture they handed
         // back (GIF, for the next image), which would make the conversion copy it.
@@ -301,6 +328,7 @@ Decoded decodeWithQt(QFile& file, const SizeNeeded& needed) {
             extra = gifDecodeBytes(file, &size);
             headerFormat = QImage::Format_Invalid;
         } else if (format == "webp") {
+            webp = true;
             // The reader takes the whole file, and the decoder may hold the picture once more.
             extra = file.size() + pixelsOf(size) * 4;
         }
@@ -315,14 +343,24 @@ Decoded decodeWithQt(QFile& file, const SizeNeeded& needed) {
             throwIfStopped();
             throw DecodeError(reader.errorString());
         }
-        orientation = exifOrientation(reader.transformation());
+        orientation = orientationOf(reader.transformation());
     }
+    // Qt's WebP reader does not turn the picture by its EXIF data.
+    if (webp && orientation == 1) orientation = std::max(1, webpOrientation(file));
+    const QColorSpace space = decoded.colorSpace();
+    const QByteArray profile = space.isValid() && space != QColorSpace(QColorSpace::SRgb)
+                                   ? space.iccProfile()
+                                   : QByteArray();
     checkPixels(decoded.size(), kMaxPixels);
-    checkMemory(decoded.size(), qtDecodeBytes(decoded.size(), decoded.format()), decodeBudget());
+    checkMemory(decoded.size(),
+                qtDecodeBytes(decoded.size(), decoded.format()) + conversionBytes(profile),
+                decodeBudget());
     const QSize decodedSize = decoded.size();
     const int factor =
         reductionFor(decodedSize, needed ? needed(decodedSize, orientation) : QSize());
-    return onWhite(std::move(decoded), factor, orientation);
+    Decoded d = onWhite(std::move(decoded), factor, orientation);
+    d.iccProfile = profile;
+    return d;
 }
 
 Decoded decodeFile(QFile& file, const SizeNeeded& needed) {
@@ -423,11 +461,15 @@ QImage loadResized(const QString& path, const TargetRule& targetFor, double rese
     });
     const bool swap = swapsSides(source.orientation);
     const QSize target = transposedIf(targetFor(transposedIf(source.fullSize, swap)), swap);
-    return oriented(resampleCubic(source.pixels, target, source.extent), source.orientation);
+    // The colours are converted last, at the target's size: the fewest pixels.
+    QImage scaled = resampleCubic(source.pixels, target, source.extent);
+    convertToSrgb(scaled, source.iccProfile);
+    return oriented(scaled, source.orientation);
 }
 
 QImage load(const QString& path) {
-    const Decoded source = decodeSource(path, {});
+    Decoded source = decodeSource(path, {});
+    convertToSrgb(source.pixels, source.iccProfile);
     return oriented(source.pixels, source.orientation);
 }
 
@@ -446,7 +488,8 @@ QImage decodeJpeg(const QByteArray& data) {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    const Decoded d = jpeg::decode(buffer, {}, kMaxPixels, decodeBudget());
+    Decoded d = jpeg::decode(buffer, {}, kMaxPixels, decodeBudget());
+    convertToSrgb(d.pixels, d.iccProfile);
     return oriented(d.pixels, d.orientation);
 }
 

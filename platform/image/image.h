@@ -15,8 +15,9 @@
 // whose memory is known from their header (BMP, GIF, ICO, WebP, TGA, the Netpbm and X11
 // formats) through Qt's image readers. Drawings such as SVG are refused, they are no
 // photographs, and so is any other format. Pictures come out upright (the
-// EXIF orientation applied, as photo viewers show them), with transparent areas laid on
-// white, at 24 bits per pixel (QImage::Format_RGB888).
+// EXIF orientation of JPEG, TIFF, PNG and WebP files applied, as photo viewers show them), in
+// sRGB (the colours of a file with an ICC profile converted, see colour.h), with transparent
+// areas laid on white, at 24 bits per pixel (QImage::Format_RGB888).
 namespace image {
 
 // Pictures with more pixels than this are refused from their header, before any decoding:

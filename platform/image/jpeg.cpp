@@ -13,7 +13,9 @@
 #include <jerror.h>
 
 #include "platform/errors/errors.h"
+#include "platform/image/colour.h"
 #include "platform/image/decode_error.h"
+#include "platform/image/exif.h"
 
 // Every call into libjpeg below runs in a step function whose frame holds nothing with a
 // destructor: libjpeg reports an error by calling errorExit, which jumps back to the
@@ -117,14 +119,27 @@ void skipSource(j_decompress_ptr cinfo, long count) {
 
 void endSource(j_decompress_ptr) {}
 
+// The pieces of an ICC profile that the APP2 markers hold, by their number (1 to 255).
+struct ProfilePieces {
+    unsigned char* data[256] = {};
+    size_t length[256] = {};
+    unsigned count = 0;  // the count the pieces name; 0 before the first
+    void clear() {
+        for (unsigned char*& piece : data) std::free(piece), piece = nullptr;
+        count = 0;
+    }
+};
+
 struct Decompressor {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     jpeg_progress_mgr progress{};
     Source source;
+    ProfilePieces profile;
     Decompressor() {
         install(err);
         cinfo.err = &err.pub;
+        cinfo.client_data = &profile;  // kept by the creation
         progress.progress_monitor = countScans;
         source.pub.init_source = startSource;
         source.pub.fill_input_buffer = fillSource;
@@ -132,10 +147,76 @@ struct Decompressor {
         source.pub.resync_to_restart = jpeg_resync_to_restart;
         source.pub.term_source = endSource;
     }
-    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+    ~Decompressor() {
+        jpeg_destroy_decompress(&cinfo);
+        profile.clear();
+    }
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 };
+
+// Reads count bytes of the data into out (nullptr: skips them). The source never suspends: at
+// the end of the data it ends the picture with an error (fillSource).
+void readBytes(j_decompress_ptr cinfo, unsigned char* out, size_t count) {
+    jpeg_source_mgr* src = cinfo->src;
+    while (count > 0) {
+        if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
+        const size_t n = std::min(count, src->bytes_in_buffer);
+        if (out) std::memcpy(out, src->next_input_byte, n), out += n;
+        src->next_input_byte += n;
+        src->bytes_in_buffer -= n;
+        count -= n;
+    }
+}
+
+// An APP2 segment: a piece of an ICC profile ("ICC_PROFILE", a zero byte, the piece's number
+// from 1 and the count of pieces, then the piece) is kept; any other segment, and a piece that
+// comes again or does not fit the others, is skipped. So the pieces take at most 255 segments'
+// worth of memory, whatever the number of segments in the file.
+boolean readApp2(j_decompress_ptr cinfo) {
+    auto* pieces = static_cast<ProfilePieces*>(cinfo->client_data);
+    unsigned char bytes[2];
+    readBytes(cinfo, bytes, 2);
+    long left = long(bytes[0] << 8 | bytes[1]) - 2;
+    if (left < 0) ERREXIT(cinfo, JERR_BAD_LENGTH);
+    static const unsigned char kName[12] = {'I', 'C', 'C', '_', 'P', 'R',
+                                            'O', 'F', 'I', 'L', 'E', 0};
+    unsigned char head[14];
+    if (left >= 14) {
+        readBytes(cinfo, head, 14);
+        left -= 14;
+        const unsigned number = head[12], count = head[13];
+        if (std::memcmp(head, kName, 12) == 0 && number >= 1 && number <= count && left > 0 &&
+            (pieces->count == 0 || pieces->count == count) && !pieces->data[number]) {
+            auto* piece = static_cast<unsigned char*>(std::malloc(size_t(left)));
+            if (!piece) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 2);
+            pieces->data[number] = piece;
+            pieces->length[number] = size_t(left);
+            pieces->count = count;
+            readBytes(cinfo, piece, size_t(left));
+            return TRUE;
+        }
+    }
+    readBytes(cinfo, nullptr, size_t(left));
+    return TRUE;
+}
+
+// The ICC profile of the pieces, when every one of them is there (else none); the pieces are
+// freed.
+QByteArray profileOf(ProfilePieces& pieces) {
+    QByteArray profile;
+    qint64 total = 0;
+    for (unsigned n = 1; n <= pieces.count && total >= 0; ++n)
+        total = pieces.data[n] ? total + qint64(pieces.length[n]) : -1;
+    if (pieces.count > 0 && total > 0 && total <= kMaxProfileBytes) {
+        profile.reserve(total);
+        for (unsigned n = 1; n <= pieces.count; ++n)
+            profile.append(reinterpret_cast<const char*>(pieces.data[n]),
+                           qsizetype(pieces.length[n]));
+    }
+    pieces.clear();
+    return profile;
+}
 
 bool readHeader(Decompressor& d) {
     if (setjmp(d.err.jump)) return false;
@@ -143,6 +224,7 @@ bool readHeader(Decompressor& d) {
     d.cinfo.progress = &d.progress;  // after the creation, which clears the structure
     d.cinfo.src = &d.source.pub;
     jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_set_marker_processor(&d.cinfo, JPEG_APP0 + 2, readApp2);
     if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK) {
         fail(d.err, "The JPEG data holds no picture");
         return false;
@@ -206,8 +288,10 @@ void cmykToRgb(const unsigned char* cmyk, unsigned char* rgb, unsigned width, bo
 }
 
 // Reads every scanline into bits (rows stride bytes apart). cmykRow: a buffer of
-// 4 x output_width bytes for CMYK files, else unused.
-bool readRows(Decompressor& d, unsigned char* bits, std::ptrdiff_t stride, unsigned char* cmykRow) {
+// 4 x output_width bytes for CMYK files, else unused; their colours through the file's profile
+// (cmykProfile) when it has one.
+bool readRows(Decompressor& d, unsigned char* bits, std::ptrdiff_t stride, unsigned char* cmykRow,
+              const CmykToSrgb* cmykProfile) {
     if (setjmp(d.err.jump)) return false;
     jpeg_decompress_struct& cinfo = d.cinfo;
     constexpr unsigned kBatch = 16;
@@ -226,7 +310,9 @@ bool readRows(Decompressor& d, unsigned char* bits, std::ptrdiff_t stride, unsig
             fail(d.err, "The JPEG decoder returned no scanlines");
             return false;
         }
-        if (cmykRow)
+        if (cmykProfile)
+            cmykProfile->convert(cmykRow, bits + first * stride, cinfo.output_width);
+        else if (cmykRow)
             cmykToRgb(cmykRow, bits + first * stride, cinfo.output_width, cinfo.saw_Adobe_marker);
     }
     if (!jpeg_finish_decompress(&cinfo)) {
@@ -277,48 +363,10 @@ int countScansAhead(QIODevice& device, qint64 start, int limit) {
 
 // ---- EXIF orientation ----
 
-unsigned read16(const unsigned char* p, bool bigEndian) {
-    return bigEndian ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
-}
-
-uint32_t read32(const unsigned char* p, bool bigEndian) {
-    return bigEndian ? (uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3])
-                     : (uint32_t(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0]);
-}
-
-// The orientation tag (0x0112) of the first image directory of an APP1 Exif segment.
-int exifOrientation(const unsigned char* data, size_t size) {
-    static const unsigned char kExif[] = {'E', 'x', 'i', 'f', 0, 0};
-    if (size < 6 + 8 || std::memcmp(data, kExif, 6) != 0) return 0;
-    const unsigned char* tiff = data + 6;
-    const size_t length = size - 6;
-    bool bigEndian;
-    if (tiff[0] == 'M' && tiff[1] == 'M')
-        bigEndian = true;
-    else if (tiff[0] == 'I' && tiff[1] == 'I')
-        bigEndian = false;
-    else
-        return 0;
-    if (read16(tiff + 2, bigEndian) != 42) return 0;
-    const uint32_t ifd = read32(tiff + 4, bigEndian);
-    if (ifd > length - 2) return 0;
-    const unsigned entries = read16(tiff + ifd, bigEndian);
-    for (unsigned i = 0; i < entries; ++i) {
-        const size_t at = ifd + 2 + size_t(i) * 12;
-        if (at + 12 > length) return 0;
-        const unsigned char* entry = tiff + at;
-        if (read16(entry, bigEndian) != 0x0112) continue;
-        if (read16(entry + 2, bigEndian) != 3 || read32(entry + 4, bigEndian) < 1) return 0;
-        const unsigned value = read16(entry + 8, bigEndian);
-        return value >= 1 && value <= 8 ? int(value) : 0;
-    }
-    return 0;
-}
-
 int orientationOf(const jpeg_decompress_struct& cinfo) {
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
         if (m->marker != JPEG_APP0 + 1) continue;
-        if (const int o = exifOrientation(m->data, m->data_length)) return o;
+        if (const int o = image::exifOrientation(m->data, m->data_length)) return o;
     }
     return 1;
 }
@@ -438,6 +486,15 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
     result.fullSize = QSize(int(d.cinfo.image_width), int(d.cinfo.image_height));
     checkPixels(result.fullSize, maxPixels);
     result.orientation = orientationOf(d.cinfo);
+    // The profile of an RGB picture goes with its pixels; a CMYK one's colours go through it
+    // as the rows are read.
+    QByteArray profile = profileOf(d.profile);
+    std::unique_ptr<CmykToSrgb> cmykProfile;
+    if (isCmyk(d.cinfo))
+        cmykProfile = CmykToSrgb::make(profile, d.cinfo.saw_Adobe_marker);
+    else if (d.cinfo.num_components == 3)
+        result.iccProfile = profile;
+    if (!cmykProfile && result.iccProfile.isEmpty()) profile.clear();
     const QSize atLeast = needed ? needed(result.fullSize, result.orientation) : QSize();
     const unsigned minWidth = atLeast.isEmpty() ? d.cinfo.image_width : unsigned(atLeast.width());
     const unsigned minHeight =
@@ -446,7 +503,8 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
     // The coefficients and the decoded pixels are held at once, with a piece of the data.
     checkMemory(result.fullSize,
                 Source::kPiece + coefficientBytes(d.cinfo) +
-                    qint64(d.cinfo.output_width) * d.cinfo.output_height * 3,
+                    qint64(d.cinfo.output_width) * d.cinfo.output_height * 3 +
+                    conversionBytes(profile),
                 maxBytes);
     if (!begin(d)) fail();
     result.extent = QSizeF(result.fullSize) * d.cinfo.scale_num / 8.0;
@@ -456,7 +514,7 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
         noMemoryFor(QSize(int(d.cinfo.output_width), int(d.cinfo.output_height)));
     std::vector<unsigned char> cmykRow(isCmyk(d.cinfo) ? size_t(d.cinfo.output_width) * 4 : 0);
     if (!readRows(d, result.pixels.bits(), result.pixels.bytesPerLine(),
-                  cmykRow.empty() ? nullptr : cmykRow.data()))
+                  cmykRow.empty() ? nullptr : cmykRow.data(), cmykProfile.get()))
         fail();
     return result;
 }

@@ -8,7 +8,9 @@
 
 #include <png.h>
 
+#include "platform/image/colour.h"
 #include "platform/image/decode_error.h"
+#include "platform/image/exif.h"
 
 // Every call into libpng below runs in a step function whose frame holds nothing with a
 // destructor: libpng reports an error by a long jump back to the step's setjmp, and a long
@@ -24,6 +26,11 @@ struct Reader {
     QIODevice* device = nullptr;
     qint64 left = -1;  // bytes that may still be read; -1: to the end of the device
     char message[256] = {};
+    // The colour profile (iCCP) and the EXIF data (eXIf) of the file, in libpng's keeping.
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    png_bytep exif = nullptr;
+    png_uint_32 exifLength = 0;
     ~Reader() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
@@ -97,7 +104,20 @@ bool readHeader(Reader& r, int* passes) {
         png_set_gray_to_rgb(r.png);
     *passes = png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
+    png_charp name = nullptr;
+    int compression = 0;
+    if (colour & PNG_COLOR_MASK_COLOR)
+        png_get_iCCP(r.png, r.info, &name, &compression, &r.profile, &r.profileLength);
+    png_get_eXIf_1(r.png, r.info, &r.exifLength, &r.exif);
     return true;
+}
+
+// After the rows: the chunks up to the end of the file, for EXIF data that stands after the
+// pixels. A damaged end is no reason to refuse the picture, which is whole.
+void readEnd(Reader& r) {
+    if (setjmp(png_jmpbuf(r.png))) return;
+    png_read_end(r.png, r.info);
+    png_get_eXIf_1(r.png, r.info, &r.exifLength, &r.exif);
 }
 
 // Reads the next row of a file that is not interlaced into row.
@@ -143,13 +163,16 @@ Decoded decode(QIODevice& device, qint64 length, const SizeNeeded& needed, qint6
     checkPixels(full, maxPixels);
     const int channels = png_get_channels(r.png, r.info);  // 3 or 4 from here on
     const qint64 rowBytes = qint64(png_get_rowbytes(r.png, r.info));
-    const int factor = reductionFor(full, needed ? needed(full, 1) : QSize());
+    const int orientation = r.exif ? std::max(1, exifOrientation(r.exif, r.exifLength)) : 1;
+    const QByteArray profile(reinterpret_cast<const char*>(r.profile), qsizetype(r.profileLength));
+    const int factor = reductionFor(full, needed ? needed(full, orientation) : QSize());
     // The result, a row as it comes (and laid on white), libpng's own rows of the file's depth
     // (the row, the previous one and the unfiltered one), and for an interlaced file every row.
     const qint64 fileRowBytes = qint64(full.width()) * 8 + 1;
     checkMemory(full,
                 RowReducer::bytesFor(full, factor) + rowBytes + qint64(full.width()) * 3 +
-                    3 * fileRowBytes + (passes > 1 ? rowBytes * full.height() : 0),
+                    3 * fileRowBytes + (passes > 1 ? rowBytes * full.height() : 0) +
+                    conversionBytes(profile),
                 maxBytes);
 
     RowReducer reducer(full, factor);
@@ -181,7 +204,14 @@ Decoded decode(QIODevice& device, qint64 length, const SizeNeeded& needed, qint6
             add(row.data());
         }
     }
-    return reducer.finish(1);
+    int lateOrientation = orientation;
+    if (!r.exif) {
+        readEnd(r);
+        if (r.exif) lateOrientation = std::max(1, exifOrientation(r.exif, r.exifLength));
+    }
+    Decoded d = reducer.finish(lateOrientation);
+    d.iccProfile = profile;
+    return d;
 }
 
 }  // namespace image::png

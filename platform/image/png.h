@@ -22,8 +22,10 @@ bool looksLikePng(const QByteArray& data);
 // shrunk as they come in by the largest whole factor at which both sides are still that large
 // (reductionFor), so that only the smaller picture is held; an interlaced file is read whole
 // at 8 bits a channel first. Before any row is decoded, the header's size is checked against
-// maxPixels and the memory the decoding takes against maxBytes. Damaged or truncated data and
-// a picture over either limit throw DecodeError; a stop of this thread throws Stopped.
+// maxPixels and the memory the decoding takes against maxBytes. The colour profile (iCCP) is
+// handed back with the pixels, the orientation of the EXIF data (eXIf) too, not applied.
+// Damaged or truncated data and a picture over either limit throw DecodeError; a stop of this
+// thread throws Stopped.
 Decoded decode(QIODevice& device, qint64 length, const SizeNeeded& needed, qint64 maxPixels,
                qint64 maxBytes);
 

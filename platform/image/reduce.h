@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
@@ -15,10 +16,11 @@ namespace image {
 
 // A decoded picture before its orientation is applied.
 struct Decoded {
-    QImage pixels;        // QImage::Format_RGB888, in the orientation in which it is stored
-    QSize fullSize;       // the stored size at full size
-    QSizeF extent;        // how many of pixels' pixels the full picture spans on each axis
-    int orientation = 1;  // the EXIF orientation, 1 to 8 (1 when absent or not valid)
+    QImage pixels;          // QImage::Format_RGB888, in the orientation in which it is stored
+    QSize fullSize;         // the stored size at full size
+    QSizeF extent;          // how many of pixels' pixels the full picture spans on each axis
+    int orientation = 1;    // the EXIF orientation, 1 to 8 (1 when absent or not valid)
+    QByteArray iccProfile;  // the ICC profile of the pixels' RGB colours; empty: sRGB
 };
 
 // The smallest size, in the stored orientation, that a caller needs of a picture of the

@@ -7,6 +7,7 @@
 
 #include <tiffio.h>
 
+#include "platform/image/colour.h"
 #include "platform/image/decode_error.h"
 
 namespace image::tiff {
@@ -168,6 +169,17 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
     const int orientation =
         c.image.orientation >= 1 && c.image.orientation <= 8 ? int(c.image.orientation) : 1;
 
+    // The colour profile of pixels of RGB colours (grey and CMYK ones are left as they are).
+    QByteArray profile;
+    uint16_t photometric = 0;
+    TIFFGetField(c.tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    uint32_t profileLength = 0;
+    const void* profileData = nullptr;
+    if ((photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_YCBCR ||
+         photometric == PHOTOMETRIC_PALETTE) &&
+        TIFFGetField(c.tif, TIFFTAG_ICCPROFILE, &profileLength, &profileData) && profileData &&
+        profileLength <= kMaxProfileBytes)
+        profile = QByteArray(static_cast<const char*>(profileData), qsizetype(profileLength));
     const int factor = reductionFor(full, needed ? needed(full, orientation) : QSize());
     // Bands of whole strips or rows of tiles, none decoded twice, of about 256 KB: a band
     // stays in the processor's cache while it is laid on white and shrunk.
@@ -193,23 +205,25 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
         height, unit * std::max<uint32_t>(1, uint32_t((256 << 10) / (rowRaster * unit + 1))));
     // The result, a band of 32-bit pixels and a row of RGB, and what libtiff holds: the
     // decoded strip or tile and its compressed bytes, at most as many.
-    checkMemory(
-        full,
-        RowReducer::bytesFor(full, factor) + rowRaster * band + qint64(width) * 3 + 2 * unitBytes,
-        maxBytes);
+    checkMemory(full,
+                RowReducer::bytesFor(full, factor) + rowRaster * band + qint64(width) * 3 +
+                    2 * unitBytes + conversionBytes(profile),
+                maxBytes);
 
     RowReducer reducer(full, factor);
     if (!TIFFIsTiled(c.tif) && planes == PLANARCONFIG_CONTIG) {
         // RGB or grey of 8 or 16 bits a sample without alpha, the kind scanners and cameras
         // write: read a strip at a time and converted straight, with libtiff's rounding.
-        uint16_t photometric = 0, bits = 0, format = SAMPLEFORMAT_UINT;
-        TIFFGetField(c.tif, TIFFTAG_PHOTOMETRIC, &photometric);
+        uint16_t bits = 0, format = SAMPLEFORMAT_UINT;
         TIFFGetFieldDefaulted(c.tif, TIFFTAG_BITSPERSAMPLE, &bits);
         TIFFGetFieldDefaulted(c.tif, TIFFTAG_SAMPLEFORMAT, &format);
         const bool rgb = photometric == PHOTOMETRIC_RGB && samples == 3;
         const bool grey = photometric == PHOTOMETRIC_MINISBLACK && samples == 1;
-        if ((rgb || grey) && (bits == 8 || bits == 16) && format == SAMPLEFORMAT_UINT)
-            return readStrips(c.tif, client, full, unit, samples, bits, reducer, orientation);
+        if ((rgb || grey) && (bits == 8 || bits == 16) && format == SAMPLEFORMAT_UINT) {
+            Decoded d = readStrips(c.tif, client, full, unit, samples, bits, reducer, orientation);
+            d.iccProfile = profile;
+            return d;
+        }
     }
     // Any other kind through libtiff's general reader, a band of 32-bit pixels at a time.
     std::vector<uint32_t> raster;
@@ -242,7 +256,9 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
             reducer.addRow(rgb.data());
         }
     }
-    return reducer.finish(orientation);
+    Decoded d = reducer.finish(orientation);
+    d.iccProfile = profile;
+    return d;
 }
 
 }  // namespace image::tiff

@@ -19,6 +19,7 @@ bool looksLikeTiff(const QByteArray& data);
 // picture's size is checked against maxPixels and the memory the decoding takes (the result,
 // a band of rows, the strips or tiles libtiff decodes) against maxBytes. Damaged or truncated
 // data and a picture over either limit throw DecodeError; a stop of this thread throws Stopped.
+// The colour profile of RGB pixels is handed back with them (Decoded::iccProfile).
 Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qint64 maxBytes);
 
 }  // namespace image::tiff

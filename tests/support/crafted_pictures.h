@@ -20,10 +20,11 @@ namespace crafted {
 
 // The JPEG that libjpeg makes of width x height pixels of components samples each in
 // colorSpace, at quality, its other settings at their defaults, progressive when asked;
-// row(y) gives the samples of row y.
+// row(y) gives the samples of row y. iccProfile, when given, is embedded in APP2 markers.
 inline QByteArray libjpegEncode(int width, int height, int components, J_COLOR_SPACE colorSpace,
                                 int quality, bool progressive,
-                                const std::function<const unsigned char*(int y)>& row) {
+                                const std::function<const unsigned char*(int y)>& row,
+                                const QByteArray& iccProfile = {}) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
@@ -39,6 +40,9 @@ inline QByteArray libjpegEncode(int width, int height, int components, J_COLOR_S
     jpeg_set_quality(&cinfo, quality, TRUE);
     if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
+    if (!iccProfile.isEmpty())
+        jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(iccProfile.constData()),
+                               unsigned(iccProfile.size()));
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW samples = const_cast<unsigned char*>(row(int(cinfo.next_scanline)));
         jpeg_write_scanlines(&cinfo, &samples, 1);
