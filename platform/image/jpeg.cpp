@@ -329,7 +329,7 @@ int countScansAhead(QIODevice& device, qint64 start, int limit) {
     const qint64 resume = device.pos();
     int scans = 0;
     if (device.seek(start)) {
-        std::vector<char> piece(size_t(Source::kPiece));
+        std::vector<char> piece(static_cast<size_t>(Source::kPiece));
         qint64 have = 0, at = 0;
         const auto next = [&]() -> int {
             if (at == have) {
