@@ -177,8 +177,9 @@ TEST_F(CloudAITest, EventsArriveOnTheUserInterfaceThreadInOrder) {
 }
 
 TEST_F(CloudAITest, AllRequestsCompleteWaitsForTheLastPendingOne) {
-    server.queue(Reply::gemini("first").delayed(100));
-    server.queue(Reply::gemini("second").delayed(300));
+    // The first reply waits until the second request has arrived, however slowly it comes.
+    server.queue(Reply::gemini("first").heldUntil(2));
+    server.queue(Reply::gemini("second"));
     ai.addFile(writeImage("x"));
     ai.setContextText("p");
     ai.execute();

@@ -110,9 +110,12 @@ protected:
             writeFile(small.back(), image::jpeg::encode(picture(150 + 3 * i, 100 + i, 10 * i), 90));
         }
     }
+    // A repeated run sets the suite up again: nothing of the last run's folder stays.
     static void TearDownTestSuite() {
         delete dir;
         dir = nullptr;
+        large.clear();
+        small.clear();
     }
 
     static inline QTemporaryDir* dir = nullptr;

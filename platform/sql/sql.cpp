@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPointer>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -32,6 +33,12 @@ namespace {
 
 // How long a statement waits for another program's write lock before it fails.
 constexpr int kBusyMilliseconds = 2000;
+std::atomic<int> busyForTests{-1};
+
+int busyMilliseconds() {
+    const int forTests = busyForTests;
+    return forTests < 0 ? kBusyMilliseconds : forTests;
+}
 
 QString engineMessage(sqlite3* db) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
@@ -103,6 +110,10 @@ void openFilesWithoutWaiting() {
 
 }  // namespace
 
+void setBusyTimeoutForTests(int milliseconds) {
+    busyForTests = milliseconds;
+}
+
 Connection::Connection(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {
     openFilesWithoutWaiting();
 }
@@ -153,7 +164,7 @@ void Connection::connect() {
     }
     sqlite3_extended_result_codes(db, 1);
     // Another program holding a write lock makes a statement wait a moment, then fail.
-    sqlite3_busy_timeout(db, kBusyMilliseconds);
+    sqlite3_busy_timeout(db, busyMilliseconds());
     if (!registerLike(db)) {
         const QString message = engineMessage(db);
         sqlite3_close_v2(db);
@@ -207,7 +218,7 @@ public:
             throw Error(message);
         }
         sqlite3_extended_result_codes(m_db, 1);
-        sqlite3_busy_timeout(m_db, kBusyMilliseconds);
+        sqlite3_busy_timeout(m_db, busyMilliseconds());
     }
     ~OwnConnection() { sqlite3_close_v2(m_db); }
     OwnConnection(const OwnConnection&) = delete;

@@ -22,6 +22,11 @@ public:
     using errors::Error::Error;
 };
 
+// A statement waits 2000 ms for another program's write lock before it fails. Tests that
+// hold a lock on purpose shorten the wait of the connections opened afterwards; a negative
+// value returns to the program's.
+void setBusyTimeoutForTests(int milliseconds);
+
 // The one connection to an SQLite database file.
 class Connection : public QObject {
     Q_OBJECT

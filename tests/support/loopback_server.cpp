@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -191,6 +192,11 @@ LoopbackServer::Reply& LoopbackServer::Reply::delayed(int ms) {
     return *this;
 }
 
+LoopbackServer::Reply& LoopbackServer::Reply::heldUntil(int requests) {
+    heldUntilRequests = requests;
+    return *this;
+}
+
 LoopbackServer::Reply& LoopbackServer::Reply::cutShort(int bytes) {
     cutAfter = bytes;
     return *this;
@@ -213,6 +219,14 @@ struct LoopbackServer::Impl {
     std::map<QByteArray, Reply> byPath;
     std::vector<Request> recorded;
     std::atomic<qint64> streamedBytes{0};  // body bytes of streamed replies handed to sockets
+
+    // Replies held back until enough requests have arrived (on the server's thread only).
+    struct Held {
+        int requests;
+        QPointer<QTcpSocket> socket;
+        Reply reply;
+    };
+    std::vector<Held> held;
 
     void accept() {
         while (QTcpSocket* socket = listener->nextPendingConnection()) {
@@ -254,7 +268,27 @@ struct LoopbackServer::Impl {
         }
         in.complete = true;
         in.request.body = in.buffer.mid(in.bodyStart, in.bodyLength);
-        answer(socket, take(in.request), &streamedBytes);
+        const Reply reply = take(in.request);
+        held.push_back({reply.heldUntilRequests, socket, reply});
+        releaseHeld();
+    }
+
+    // Answers every held reply whose count of requests has come.
+    void releaseHeld() {
+        const int arrived = requestCount();
+        std::vector<Held> due;
+        std::erase_if(held, [&](Held& h) {
+            if (h.requests > arrived) return false;
+            due.push_back(std::move(h));
+            return true;
+        });
+        for (const Held& h : due)
+            if (h.socket) answer(h.socket, h.reply, &streamedBytes);
+    }
+
+    int requestCount() const {
+        const std::lock_guard lock(mutex);
+        return int(recorded.size());
     }
 
     // Records the request and picks its reply.
@@ -420,8 +454,7 @@ std::vector<LoopbackServer::Request> LoopbackServer::requests() const {
 }
 
 int LoopbackServer::requestCount() const {
-    const std::lock_guard lock(d->mutex);
-    return int(d->recorded.size());
+    return d->requestCount();
 }
 
 qint64 LoopbackServer::streamedBytes() const {

@@ -55,7 +55,10 @@ public:
         int status = 200;
         QList<Header> headers;  // Content-Length and Connection are added by the server
         QByteArray body;
-        int delayMs = 0;    // wait this long before answering or closing
+        int delayMs = 0;  // wait this long before answering or closing
+        // Hold the reply back until this many requests have arrived (this one counted), so
+        // that a test can keep a request in flight while it starts the next; then delayMs.
+        int heldUntilRequests = 0;
         int cutAfter = -1;  // send only the first bytes of the reply, then close; -1 all
         // How a streamed body is framed: by a Content-Length, in chunks (chunked transfer
         // coding), or by closing the connection after it (neither length nor chunks).
@@ -95,6 +98,7 @@ public:
         static Reply geminiError(int status, const QString& message = QStringLiteral("failed"));
 
         Reply& delayed(int ms);
+        Reply& heldUntil(int requests);
         Reply& cutShort(int bytes);
         Reply& withHeader(const QByteArray& name, const QByteArray& value);
     };

@@ -12,6 +12,7 @@
 #include "app/form1.h"
 #include "app/program.h"
 #include "platform/appfolder/appfolder.h"
+#include "platform/sql/sql.h"
 #include "records/schema.h"
 #include "tests/support/file_bytes.h"
 
@@ -32,6 +33,9 @@ void useTestRuntimeFolder() {
 }
 
 namespace {
+
+// How long the program's statements wait for a lock that a test holds.
+constexpr int kLockWaitMilliseconds = 20;
 
 // The widget of that name in window, as findChild looks (children first, then their
 // children), but not inside the other windows that window owns.
@@ -72,6 +76,8 @@ void ProgramFixture::SetUp() {
     m_dir = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(m_dir->isValid());
     appfolder::setProgramFolderForTests(m_dir->path());
+    // A lock that a test holds is held by its own thread: waiting for it only costs time.
+    sql::setBusyTimeoutForTests(kLockWaitMilliseconds);
     for (const char* name : {"en_US.dic", "en_US.aff", "User.dic"})
         QFile::copy(stagedProgramDir() + '/' + QLatin1String(name), path(QLatin1String(name)));
     dialogs::install(&dialogs);
@@ -85,6 +91,7 @@ void ProgramFixture::TearDown() {
     dialogs::install(nullptr);
     shell::install(nullptr);
     appfolder::setProgramFolderForTests({});
+    sql::setBusyTimeoutForTests(-1);
     m_dir.reset();
 }
 
