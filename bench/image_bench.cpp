@@ -5,6 +5,8 @@
 //                                     or FILE-1.jpg ...
 //   image_bench make16 FILE W H       the same picture as a TIFF of 16 bits a channel
 //   image_bench makepng FILE W H      the same picture as a PNG of 8 bits a channel
+//   image_bench makeprogressive FILE W H  the same picture as a progressive JPEG without chroma
+//                                     subsampling, as image editors save at high quality
 //   image_bench prepare FILE SIZE OUT the upload image of FILE at SIZE, written to OUT
 //   image_bench thumbnails FILE...    the grid's 128 x 128 thumbnail of every file, in turn
 //   image_bench steps FILE SIZE       in-process milliseconds of decoding, scaling, encoding
@@ -86,10 +88,21 @@ int makeOther(const QString& file, int width, int height, bool deep) {
     return picture.save(file, deep ? "TIFF" : "PNG") ? 0 : 1;
 }
 
+// The camera picture as a progressive JPEG of quality 92 without chroma subsampling.
+int makeProgressive(const QString& file, int width, int height) {
+    const QImage picture = cameraPicture(width, height, 1);
+    files::writeAtomically(file,
+                           crafted::libjpegEncode(
+                               width, height, 3, JCS_RGB, 92, true,
+                               [&picture](int y) { return picture.constScanLine(y); }, {}, true));
+    return 0;
+}
+
 int prepare(const QString& file, int size, const QString& out) {
-    const auto jpeg = tagging::prepareUploadImage(file, size);
+    QString why;
+    const auto jpeg = tagging::prepareUploadImage(file, size, &why);
     if (!jpeg) {
-        std::fprintf(stderr, "Skip: %s\n", qPrintable(file));
+        std::fprintf(stderr, "Skip: %s (%s)\n", qPrintable(file), qPrintable(why));
         return 1;
     }
     tagging::writeUploadImage(out, *jpeg);
@@ -173,6 +186,8 @@ int main(int argc, char** argv) {
                         args.size() > 4 ? args[4].toInt() : 4000);
         if (args.size() == 4 && (args[0] == "make16" || args[0] == "makepng"))
             return makeOther(args[1], args[2].toInt(), args[3].toInt(), args[0] == "make16");
+        if (args.size() == 4 && args[0] == "makeprogressive")
+            return makeProgressive(args[1], args[2].toInt(), args[3].toInt());
         if (args.size() == 4 && args[0] == "prepare")
             return prepare(args[1], args[2].toInt(), args[3]);
         if (args.size() >= 2 && args[0] == "thumbnails") return thumbnails(args.mid(1));
@@ -182,9 +197,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr,
-                 "usage: image_bench make FILE [COUNT [W H]] | make16|makepng FILE W H | "
-                 "prepare FILE SIZE OUT | thumbnails FILE... | steps FILE SIZE | "
-                 "craft scans|png16|png8|svg|gif|ico|jpegtail|CHUNK FILE W H [SCANS|MIB]\n");
+    std::fprintf(
+        stderr,
+        "usage: image_bench make FILE [COUNT [W H]] | make16|makepng|makeprogressive FILE W H | "
+        "prepare FILE SIZE OUT | thumbnails FILE... | steps FILE SIZE | "
+        "craft scans|png16|png8|svg|gif|ico|jpegtail|CHUNK FILE W H [SCANS|MIB]\n");
     return 2;
 }

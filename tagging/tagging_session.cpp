@@ -153,14 +153,15 @@ void TaggingSession::prepareImage(const QString& fileName) {
 
     // The preview stays empty when the picture cannot be decoded, or an error follows the
     // decoding.
+    QString whyNot;
     const std::optional<QByteArray> jpeg =
-        tagging::prepareUploadImage(fileName, m_controls.uploadSizeLimit());
+        tagging::prepareUploadImage(fileName, m_controls.uploadSizeLimit(), &whyNot);
     if (jpeg) {
         const QImage picture = image::decodeJpeg(*jpeg);
         m_preparedJpeg = *jpeg;
         emit previewShown(picture);
     } else {
-        emit statusText(QStringLiteral("Skip: ") + file.fileName());
+        emit statusText(QStringLiteral("Skip: %1 (%2)").arg(file.fileName(), whyNot));
     }
 
     FActiveBatchFile = tagging::uploadImagePath();

@@ -84,8 +84,8 @@ public:
     // ---- The upload image ----
     // Prepares one picture file for tagging: its name (nameShown), the preview (previewShown)
     // and the upload file "AI_Input_Upload.jpg". A file that does not exist changes nothing;
-    // one that cannot be decoded leaves the preview empty, with "Skip: " and its name in the
-    // status line. An error deleting the previous upload file goes on to the caller.
+    // one that cannot be decoded leaves the preview empty, with "Skip: ", its name and why in
+    // the status line. An error deleting the previous upload file goes on to the caller.
     void prepareImage(const QString& fileName);
     // The preview no longer shows the prepared picture (it was emptied).
     void previewCleared();

@@ -20,7 +20,7 @@ namespace {
 
 // What one worker's decode may take; a picture that needs more is decoded again under the
 // whole budget, by one worker of the process at a time, so that the decodes together stay
-// near workers x kWorkerBudget + image::kDecodeBudget whatever the files.
+// near workers x kWorkerBudget + image::wholeDecodeBudget() whatever the files.
 constexpr qint64 kWorkerBudget = qint64(128) << 20;
 
 // The finished thumbnails the window may hold: a few megabytes whatever the size.

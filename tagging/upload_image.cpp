@@ -32,14 +32,16 @@ int uploadSizeLimit(const QString& comboText) {
     }
 }
 
-std::optional<QByteArray> prepareUploadImage(const QString& fileName, int maxSize) {
+std::optional<QByteArray> prepareUploadImage(const QString& fileName, int maxSize,
+                                             QString* whyNot) {
     QImage scaled;
     try {
         // Decoded at a reduced DCT scale still twice the target's size, then the exact
         // cubic step: as sharp as scaling the full picture, at a fraction of the work.
         scaled = image::loadResized(
             fileName, [maxSize](QSize upright) { return image::fitWithin(upright, maxSize); }, 2.0);
-    } catch (const image::DecodeError&) {
+    } catch (const image::DecodeError& e) {
+        if (whyNot) *whyNot = e.message();
         return std::nullopt;
     }
     return image::jpeg::encode(scaled, kUploadQuality);

@@ -21,9 +21,9 @@
 //  5. Limit := uploadSizeLimit(the text of dsampleCombo).
 //  6. PrepareUploadImage(FileName, Limit, cxImage1): jpeg := prepareUploadImage(FileName,
 //     Limit). No value: the status line shows "Skip: " + the file name without its folder
-//     and the preview stays empty. Otherwise the preview shows image::decodeJpeg(jpeg) and
-//     keeps the bytes themselves. Any other error (memory, the encoder) goes to the default
-//     exception handler with the preview empty.
+//     and, in brackets, why it was not decoded; the preview stays empty. Otherwise the preview
+//     shows image::decodeJpeg(jpeg) and keeps the bytes themselves. Any other error (memory, the
+//     encoder) goes to the default exception handler with the preview empty.
 //  7. FActiveBatchFile := uploadImagePath() (from now on never emptied).
 //  8. When the preview holds bytes: writeUploadImage(FActiveBatchFile, the bytes). An
 //     errors::Error puts "Disk Error: " + its message into the status line and the method
@@ -49,9 +49,10 @@ int uploadSizeLimit(const QString& comboText);
 // The JPEG bytes of the upload image made from the picture file: image::fitWithin(its upright
 // size, maxSize), resampled with the cubic filter, quality 95. No value when the file cannot
 // be decoded (unreadable, no picture format the readers know, a drawing, damaged or
-// truncated, over the decoding limits of pixels, memory and scans). Failures after a
-// successful decoding throw errors::Error.
-std::optional<QByteArray> prepareUploadImage(const QString& fileName, int maxSize);
+// truncated, over the decoding limits of pixels, memory and scans), with the decoder's message
+// in whyNot when given. Failures after a successful decoding throw errors::Error.
+std::optional<QByteArray> prepareUploadImage(const QString& fileName, int maxSize,
+                                             QString* whyNot = nullptr);
 
 // Deletes the upload file when it exists. Throws errors::Error with the system's message and
 // the file name when it cannot be deleted. A folder that is not the user's own holds no

@@ -32,8 +32,10 @@
 #include "tagging/thumbnail.h"
 #include "tagging/upload_image.h"
 #include "tests/support/crafted_pictures.h"
+#include "tests/support/decode_budget.h"
 #include "tests/support/fifo.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/qt_print.h"
 
 namespace {
 
@@ -411,7 +413,9 @@ QByteArray withClaimedSize(QByteArray jpeg, QSize size) {
 }
 
 TEST_F(ImageFiles, PicturesThatWouldTakeTooMuchMemoryAreRefusedFromTheirHeader) {
-    // Each has far fewer pixels than the pixel limit: what counts is the memory they need.
+    // Each has far fewer pixels than the pixel limit: what counts is the memory they need, on
+    // a machine whose budget is the least one.
+    const WholeDecodeBudget budget(image::kDecodeBudgetFloor);
     const std::pair<const char*, QByteArray> cases[] = {
         // 35 bytes whose screen of 12000 x 12000 pixels Qt's reader lays out at 4 bytes a
         // pixel: 576 MB.
@@ -440,6 +444,87 @@ TEST_F(ImageFiles, PicturesThatWouldTakeTooMuchMemoryAreRefusedFromTheirHeader) 
     const QString progressive =
         writeFile(dir, "camera.jpg", crafted::progressiveWithRepeatedScans(3000, 2000, 0));
     EXPECT_EQ(tagging::LoadThumbnailBitmap(progressive, 128).size(), QSize(128, 85));
+}
+
+// A progressive JPEG without chroma subsampling, as editors save at high quality: width x
+// height of a smooth gradient, samples components each (3: RGB, 4: CMYK).
+QByteArray progressiveFullChroma(int width, int height, int components = 3) {
+    std::vector<unsigned char> row(size_t(width) * components);
+    return crafted::libjpegEncode(
+        width, height, components, components == 4 ? JCS_CMYK : JCS_RGB, 92, true,
+        [&](int y) {
+            for (size_t i = 0; i < row.size(); ++i) row[i] = uchar((i / 7 + size_t(y)) % 256);
+            return row.data();
+        },
+        {}, true);
+}
+
+// Such a JPEG claiming size, cut after its first scan's header: decoding it gets as far as
+// libjpeg's allocation of every coefficient (address space that is never written) and then
+// runs out of data.
+QByteArray fullChromaHeader(QSize size, int components) {
+    const QByteArray whole = progressiveFullChroma(64, 48, components);
+    const qsizetype scan = whole.indexOf("\xFF\xDA");
+    const int length = uchar(whole[scan + 2]) << 8 | uchar(whole[scan + 3]);
+    return withClaimedSize(whole.left(scan + 2 + length), size);
+}
+
+TEST_F(ImageFiles, OnAMachineOf8GBEveryJpegOfUpTo150MegapixelsIsDecodedAtEverySize) {
+    // The budget follows the machine's memory, never below the least one.
+    EXPECT_EQ(image::decodeBudgetFor(qint64(2) << 30), image::kDecodeBudgetFloor);
+    EXPECT_EQ(image::decodeBudgetFor(0), image::kDecodeBudgetFloor);  // memory unknown
+    // A machine sold with 8 GB leaves its system about 7.5 GiB.
+    const WholeDecodeBudget budget(image::decodeBudgetFor(qint64(15) << 29));
+    const struct {
+        QSize size;
+        int components;
+    } cases[] = {
+        {{10328, 7746}, 3},   // 80 MP, from an image editor
+        {{11648, 8736}, 3},   // 102 MP, from a medium-format camera
+        {{12248, 12248}, 3},  // 150 MP, square: the most memory at the largest upload
+        {{12248, 12248}, 4},  // ... in CMYK
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2, %3 components")
+                         .arg(c.size.width())
+                         .arg(c.size.height())
+                         .arg(c.components)
+                         .toStdString());
+        const QString path = writeFile(dir, "large.jpg", fullChromaHeader(c.size, c.components));
+        // Past the check of its memory, each decode runs out of data.
+        const QString cut = QStringLiteral("Premature end of JPEG file");
+        try {
+            tagging::LoadThumbnailBitmap(path, 128);
+            ADD_FAILURE() << "decoded";
+        } catch (const image::DecodeError& e) {
+            EXPECT_EQ(e.message(), cut);
+        }
+        for (const int limit : {1024, 1536, 3072}) {
+            QString why;
+            EXPECT_FALSE(tagging::prepareUploadImage(path, limit, &why).has_value());
+            EXPECT_EQ(why, cut) << limit;
+        }
+    }
+}
+
+TEST_F(ImageFiles, AProgressiveJpegIsDecodedWithinTheBudgetOrRefusedWithWhatItNeeds) {
+    // 1600 x 1200 without chroma subsampling: 11 MB of coefficients and the pixels.
+    const QString path = writeFile(dir, "editor.jpg", progressiveFullChroma(1600, 1200));
+    {
+        const WholeDecodeBudget budget(qint64(24) << 20);
+        EXPECT_EQ(tagging::LoadThumbnailBitmap(path, 128).size(), QSize(128, 96));
+        for (const int limit : {1024, 1536, 3072}) {
+            const std::optional<QByteArray> jpeg = tagging::prepareUploadImage(path, limit);
+            ASSERT_TRUE(jpeg.has_value()) << limit;
+            EXPECT_EQ(image::decodeJpeg(*jpeg).size(), image::fitWithin({1600, 1200}, limit));
+        }
+    }
+    const WholeDecodeBudget budget(qint64(12) << 20);
+    QString why;
+    EXPECT_FALSE(tagging::prepareUploadImage(path, 3072, &why).has_value());
+    EXPECT_EQ(why,
+              "The picture of 1600 x 1200 pixels needs 17 MB to decode, more than the 12 MB that "
+              "decoding a picture may take");
 }
 
 // The most that the address space of a copy of this process (fork) grows by while it runs
@@ -504,7 +589,9 @@ TEST_F(ImageFiles, ChunksBesidesThePixelsTakeNoMoreMemoryThanAChunkMay) {
 }
 
 TEST_F(ImageFiles, APngTooLargeAtFullSizeIsScaledWhileItIsRead) {
-    // 13500 x 13500 at 3 bytes a pixel would take 547 MB; read at the size needed, a few MB.
+    // 13500 x 13500 at 3 bytes a pixel would take 547 MB, more than the least budget; read at
+    // the size needed, a few MB.
+    const WholeDecodeBudget budget(image::kDecodeBudgetFloor);
     const QString path = writeFile(dir, "panorama.png", crafted::blackPng(13500, 13500, 8));
     EXPECT_THROW(image::load(path), image::DecodeError);
     const QImage thumbnail = tagging::LoadThumbnailBitmap(path, 128);

@@ -34,6 +34,7 @@
 #include "tagging/prompts.h"
 #include "tagging/upload_image.h"
 #include "tagging/windows/frmtaggerpro.h"
+#include "tests/support/decode_budget.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/small_tmpfs.h"
@@ -212,14 +213,31 @@ TEST_F(TaggerCycleTest, APictureThatDoesNotDecodeIsSkippedWithEmptyFields) {
     const struct {
         const char* name;
         QByteArray bytes;
-    } cases[] = {{"notes.jpg", "not a picture at all"}, {"cut.jpg", jpeg.left(jpeg.size() / 2)}};
+        qint64 budget;    // of one decode; 0: the machine's
+        const char* why;  // nullptr: the decoder's own words
+    } cases[] = {
+        {"notes.jpg", "not a picture at all", 0, nullptr},
+        {"cut.jpg", jpeg.left(jpeg.size() / 2), 0, nullptr},
+        {"large.jpg", image::jpeg::encode(testPicture(QSize(1200, 900)), 90), qint64(1) << 20,
+         "The picture of 1200 x 900 pixels needs 4 MB to decode, more than the 1 MB that "
+         "decoding a picture may take"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(path(c.name), c.bytes);
         w->edtTitle->setText("old");
         w->AdobeCategory->setCurrentIndex(2);
-        openImage(path(c.name));
-        EXPECT_EQ(status(), QStringLiteral("Skip: ") + c.name);
+        {
+            const WholeDecodeBudget budget(c.budget);
+            openImage(path(c.name));
+        }
+        // The name, and why in brackets.
+        EXPECT_TRUE(status().startsWith(QStringLiteral("Skip: %1 (").arg(c.name)))
+            << status().toStdString();
+        EXPECT_TRUE(status().endsWith(u')')) << status().toStdString();
+        if (c.why) {
+            EXPECT_EQ(status(), QStringLiteral("Skip: %1 (%2)").arg(c.name, c.why));
+        }
         EXPECT_EQ(shownFields(w), Fields{});
         EXPECT_TRUE(w->cxImage1->picture().isNull());
         EXPECT_TRUE(w->lblFileName->text().isEmpty());

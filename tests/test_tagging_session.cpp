@@ -322,7 +322,7 @@ TEST_F(SessionTest, ARowTaggedAgainShowsItsTextsThenTakesTheReply) {
     EXPECT_TRUE(proposed.isEmpty());
     session.retagRow(3);
     EXPECT_EQ(proposed, QStringList({""}));
-    EXPECT_EQ(statuses.last(), "Skip: p3.jpg");
+    EXPECT_TRUE(statuses.last().startsWith("Skip: p3.jpg (")) << statuses.last().toStdString();
     EXPECT_EQ(events, QStringList({"no picture"}));
     EXPECT_FALSE(session.requestInFlight());
     EXPECT_EQ(server.requestCount(), 3);

@@ -28,6 +28,7 @@
 #include "tagging/thumbnail.h"
 #include "tagging/thumbnail_pool.h"
 #include "tests/support/crafted_pictures.h"
+#include "tests/support/decode_budget.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/thumbnail_pool_probe.h"
 
@@ -134,6 +135,7 @@ TEST_F(ThumbnailPoolTest, ResultsComeInFileOrderAsTheSingleThreadedPathMakesThem
 // Pictures that need more than a worker's share of the decoding budget are still made, as
 // the single-threaded path makes them; one over the whole budget fails with its message.
 TEST_F(ThumbnailPoolTest, PicturesOverAWorkersShareOfTheBudgetAreMadeAsAlone) {
+    const WholeDecodeBudget budget(image::kDecodeBudgetFloor);
     QStringList files;
     for (int i = 0; i < 3; ++i) {
         files << dir->filePath(QStringLiteral("screen-%1.gif").arg(i));
@@ -269,7 +271,7 @@ public:
         return [this](const QString& file) {
             const QString name = QFileInfo(file).fileName();
             const bool stubborn = name.startsWith("stubborn");
-            if (name.contains("deep") && image::decodeBudget() < image::kDecodeBudget)
+            if (name.contains("deep") && image::decodeBudget() < image::wholeDecodeBudget())
                 throw image::OverBudget("over a worker's share");
             if (!stubborn && !name.startsWith("slow") && !name.startsWith("deep"))
                 return tagging::LoadThumbnailBitmap(file, 128);

@@ -1,8 +1,12 @@
 #include "platform/image/image.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <string_view>
 
 #include <QBuffer>
@@ -23,7 +27,8 @@
 namespace image {
 namespace {
 
-thread_local qint64 t_decodeBudget = 0;  // 0: kDecodeBudget
+thread_local qint64 t_decodeBudget = 0;      // 0: the whole budget
+std::atomic<qint64> s_wholeDecodeBudget{0};  // 0: the machine's
 thread_local const std::atomic<bool>* t_stop = nullptr;
 
 bool swapsSides(int orientation) {
@@ -175,11 +180,22 @@ qint64 qtDecodeBytes(QSize size, QImage::Format format) {
     return pixels * bits / 8 + (inPlace ? 0 : pixels * 4);
 }
 
+qint64 machineMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
+}
+
+qint64 machineDecodeBudget() {
+    static const qint64 budget = decodeBudgetFor(machineMemory());
+    return budget;
+}
+
 // Qt's readers refuse a picture whose own allocation would exceed this process-wide limit:
 // a second guard beside the checks from the header. Set once, before the first decoding.
 void limitQtAllocations() {
     static const bool limited = [] {
-        QImageReader::setAllocationLimit(int(kDecodeBudget >> 20));
+        QImageReader::setAllocationLimit(
+            int(std::min<qint64>(machineDecodeBudget() >> 20, std::numeric_limits<int>::max())));
         return true;
     }();
     (void)limited;
@@ -409,12 +425,26 @@ bool stopRequested() {
     return t_stop && t_stop->load(std::memory_order_relaxed);
 }
 
+qint64 decodeBudgetFor(qint64 machineMemory) {
+    return std::max(kDecodeBudgetFloor, machineMemory / 5);
+}
+
+qint64 wholeDecodeBudget() {
+    const qint64 set = s_wholeDecodeBudget.load(std::memory_order_relaxed);
+    return set > 0 ? set : machineDecodeBudget();
+}
+
+void setWholeDecodeBudget(qint64 bytes) {
+    s_wholeDecodeBudget = std::max<qint64>(bytes, 0);
+}
+
 qint64 decodeBudget() {
-    return t_decodeBudget > 0 ? t_decodeBudget : kDecodeBudget;
+    const qint64 whole = wholeDecodeBudget();
+    return t_decodeBudget > 0 ? std::min(t_decodeBudget, whole) : whole;
 }
 
 void limitDecodeBudgetOfThisThread(qint64 bytes) {
-    t_decodeBudget = std::clamp<qint64>(bytes, 0, kDecodeBudget);
+    t_decodeBudget = std::max<qint64>(bytes, 0);
 }
 
 double roundHalfEven(double value) {

@@ -24,25 +24,35 @@ namespace image {
 // decoding so many takes seconds even where the memory is there.
 inline constexpr qint64 kMaxPixels = 250'000'000;
 
-// The memory that decoding one picture may take at the most, checked from its header before
-// any pixel memory is taken: 512 MiB. What photographers tag fits: a 50-megapixel JPEG needs
-// 150 MB at full size and less at the DCT scale the decoder picks, a progressive one up to
-// 300 MB more for its coefficients; a TIFF or PNG of 16 bits a channel is converted to 8 bits
-// and a PNG or TIFF, of 16 bits a channel too, is read at 8 bits a channel and shrunk while it
-// is read, so that a scan of 100 megapixels needs a few megabytes for a thumbnail. What needs
-// more is refused like any picture that cannot be decoded, so that a small file cannot take
-// the machine's memory (a GIF of 35 bytes can name a canvas of 11000 x 11000 pixels, 484 MB)
-// and several decodes at once still fit in a desktop's memory. The budget is checked against
-// what the decoding of each format really takes, before any pixel memory is taken, and bounds
-// the grid's thumbnails too, decoded in the same way.
-inline constexpr qint64 kDecodeBudget = qint64(512) << 20;
+// The memory that decoding one picture may take at the most is checked from its header before
+// any pixel memory is taken, against what the decoding of each format really takes. What needs
+// more is refused like any picture that cannot be decoded, so that a small file cannot take the
+// machine's memory (a GIF of 35 bytes can name a canvas of 11000 x 11000 pixels, 484 MB). The
+// largest need of a photograph is a progressive JPEG's: libjpeg holds all of its coefficients,
+// 6 bytes a pixel without chroma subsampling (8 for CMYK), whatever the scale it is decoded
+// at; 150 megapixels take about 1.1 GB at the upload's largest size. PNG and TIFF files are
+// shrunk while they are read and need far less.
+//
+// The budget is a fifth of the machine's memory, at least kDecodeBudgetFloor: on a machine of
+// 8 GB every JPEG of up to 150 megapixels is decoded, while a few decodes at once still leave
+// most of the memory to the rest.
+inline constexpr qint64 kDecodeBudgetFloor = qint64(512) << 20;
 
-// The budget of the decodes on this thread: kDecodeBudget, or less where a thread is one of
-// several that decode at once (limitDecodeBudgetOfThisThread). A picture over it is refused
+// The budget of one decode on a machine of that much memory.
+qint64 decodeBudgetFor(qint64 machineMemory);
+// The budget of one decode in this process: decodeBudgetFor(the machine's memory), or what
+// setWholeDecodeBudget set.
+qint64 wholeDecodeBudget();
+// Sets the budget of one decode in this process (tests let small files stand for large ones
+// with it); 0: the machine's again.
+void setWholeDecodeBudget(qint64 bytes);
+
+// The budget of the decodes on this thread: wholeDecodeBudget(), or less where a thread is one
+// of several that decode at once (limitDecodeBudgetOfThisThread). A picture over it is refused
 // with OverBudget.
 qint64 decodeBudget();
-// Lowers the budget of this thread's decodes to bytes (at most kDecodeBudget); 0 restores
-// kDecodeBudget.
+// Lowers the budget of this thread's decodes to bytes (never above wholeDecodeBudget()); 0
+// restores the whole budget.
 void limitDecodeBudgetOfThisThread(qint64 bytes);
 
 // The size of a picture scaled to fit a limit x limit square: the picture's own size when

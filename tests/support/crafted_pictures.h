@@ -19,12 +19,13 @@
 namespace crafted {
 
 // The JPEG that libjpeg makes of width x height pixels of components samples each in
-// colorSpace, at quality, its other settings at their defaults, progressive when asked;
-// row(y) gives the samples of row y. iccProfile, when given, is embedded in APP2 markers.
+// colorSpace, at quality, its other settings at their defaults, progressive when asked and
+// without chroma subsampling when fullChroma (as editors save at high quality); row(y) gives
+// the samples of row y. iccProfile, when given, is embedded in APP2 markers.
 inline QByteArray libjpegEncode(int width, int height, int components, J_COLOR_SPACE colorSpace,
                                 int quality, bool progressive,
                                 const std::function<const unsigned char*(int y)>& row,
-                                const QByteArray& iccProfile = {}) {
+                                const QByteArray& iccProfile = {}, bool fullChroma = false) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
@@ -38,6 +39,7 @@ inline QByteArray libjpegEncode(int width, int height, int components, J_COLOR_S
     cinfo.in_color_space = colorSpace;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (fullChroma) cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
     if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     if (!iccProfile.isEmpty())
