@@ -874,6 +874,46 @@ TEST_F(ImageFiles, PicturesWithAnRgbProfileComeOutInSrgb) {
     }
 }
 
+// A JPEG of 300 x 200 pixels of one colour, quality 100, with the ICC profile when given.
+QByteArray flatJpeg(QColor colour, const QByteArray& profile = {}) {
+    std::vector<unsigned char> row;
+    for (int x = 0; x < 300; ++x)
+        row.insert(row.end(), {uchar(colour.red()), uchar(colour.green()), uchar(colour.blue())});
+    return crafted::libjpegEncode(
+        300, 200, 3, JCS_RGB, 100, false, [&](int) { return row.data(); }, profile);
+}
+
+TEST_F(ImageFiles, AJpegsProfileCountsOnlyWhenAllItsPiecesAreThere) {
+    // A JPEG holds its profile in pieces of up to 64 KB, one APP2 segment each, numbered.
+    const QByteArray profile = QColorSpace(QColorSpace::ProPhotoRgb).iccProfile();
+    const auto piece = [&](int number, int count, qsizetype from, qsizetype length) {
+        const QByteArray body =
+            QByteArray("ICC_PROFILE", 12) + char(number) + char(count) + profile.mid(from, length);
+        QByteArray segment("\xFF\xE2", 2);
+        return segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF)) +
+               body;
+    };
+    const qsizetype half = profile.size() / 2;
+    const QByteArray first = piece(1, 2, 0, half), second = piece(2, 2, half, -1);
+    QByteArray repeated;
+    for (int i = 0; i < 5000; ++i) repeated += piece(1, 1, 0, -1);
+    const QByteArray plain = flatJpeg(QColor(120, 90, 60));
+    const qsizetype afterApp0 = 4 + (uchar(plain[4]) << 8 | uchar(plain[5]));
+    const std::tuple<const char*, QByteArray, QColor> cases[] = {
+        {"both pieces, the second first", second + first, QColor(167, 102, 71)},
+        {"the second piece missing", first, QColor(120, 90, 60)},
+        {"one piece over and over", repeated, QColor(167, 102, 71)},
+    };
+    for (const auto& [name, segments, expected] : cases) {
+        SCOPED_TRACE(name);
+        const QString path =
+            writeFile(dir, "pieces.jpg", plain.left(afterApp0) + segments + plain.mid(afterApp0));
+        const auto [upload, thumbnail] = middleColours(path);
+        expectNear(upload, expected, 3, "upload");
+        expectNear(thumbnail, expected, 3, "thumbnail");
+    }
+}
+
 // An ICC profile whose colours are a table of tbl x tbl x ... entries (inputs channels, each
 // entry a Lab colour made by sampler), as printers' profiles and some scanners' are: Qt does
 // not read such profiles.
@@ -951,10 +991,34 @@ TEST_F(ImageFiles, CmykProfilesAndRgbProfilesOfTablesAreFollowedToo) {
                   crafted::libjpegEncode(
                       w, h, 4, JCS_CMYK, 100, false,
                       [&](int y) { return &cmyk[size_t(y) * w * 4]; }, cmykProfile));
-    for (const QImage& out : {image::decodeJpeg(*tagging::prepareUploadImage(cmykPath, 1024)),
-                              tagging::LoadThumbnailBitmap(cmykPath, 128)}) {
-        expectNear(pixel(out, 0.2, 0.5), QColor(255, 255, 255), 3, "paper");
-        expectNear(pixel(out, 0.8, 0.5), QColor(255, 51, 51), 3, "magenta and yellow");
+    // The same as a TIFF, whose inks are not inverted, written in strips of 8 rows.
+    const QString tiffPath = dir.filePath("cmyk.tif");
+    {
+        TIFF* tif = TIFFOpen(QFile::encodeName(tiffPath).constData(), "w");
+        ASSERT_TRUE(tif);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(4));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_SEPARATED));
+        TIFFSetField(tif, TIFFTAG_INKSET, uint16_t(INKSET_CMYK));
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(8));
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(cmykProfile.size()),
+                     cmykProfile.constData());
+        std::vector<unsigned char> inks(cmyk.size());
+        for (size_t i = 0; i < inks.size(); ++i) inks[i] = uchar(255 - cmyk[i]);
+        for (int y = 0; y < h; ++y)
+            ASSERT_EQ(TIFFWriteScanline(tif, &inks[size_t(y) * w * 4], uint32_t(y)), 1);
+        TIFFClose(tif);
+    }
+    for (const QString& path : {cmykPath, tiffPath}) {
+        SCOPED_TRACE(path.toStdString());
+        for (const QImage& out : {image::decodeJpeg(*tagging::prepareUploadImage(path, 1024)),
+                                  tagging::LoadThumbnailBitmap(path, 128)}) {
+            expectNear(pixel(out, 0.2, 0.5), QColor(255, 255, 255), 3, "paper");
+            expectNear(pixel(out, 0.8, 0.5), QColor(255, 51, 51), 3, "magenta and yellow");
+        }
     }
 
     // ProPhoto RGB as a table instead of curves and a matrix.
@@ -967,15 +1031,7 @@ TEST_F(ImageFiles, CmykProfilesAndRgbProfilesOfTablesAreFollowedToo) {
         },
         fromProPhoto);
     ASSERT_FALSE(QColorSpace::fromIccProfile(rgbProfile).isValid());
-    const std::vector<unsigned char> row = [&] {
-        std::vector<unsigned char> r;
-        for (int x = 0; x < 300; ++x) r.insert(r.end(), {120, 90, 60});
-        return r;
-    }();
-    const QString rgbPath = writeFile(
-        dir, "table.jpg",
-        crafted::libjpegEncode(
-            300, 200, 3, JCS_RGB, 100, false, [&](int) { return row.data(); }, rgbProfile));
+    const QString rgbPath = writeFile(dir, "table.jpg", flatJpeg(QColor(120, 90, 60), rgbProfile));
     const auto [upload, thumbnail] = middleColours(rgbPath);
     expectNear(upload, QColor(167, 102, 71), 3, "upload");
     expectNear(thumbnail, QColor(167, 102, 71), 3, "thumbnail");

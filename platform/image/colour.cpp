@@ -25,14 +25,15 @@ QByteArray colourModelOf(const QByteArray& profile) {
 // A LittleCMS conversion from the profile, whose pixels are in inputFormat, to 8-bit sRGB;
 // nullptr when the profile is not of the colour model expected or cannot be read.
 cmsHTRANSFORM transformToSrgb(const QByteArray& profile, cmsColorSpaceSignature model,
-                              cmsUInt32Number inputFormat) {
+                              cmsUInt32Number inputFormat, cmsUInt32Number outputFormat) {
     if (profile.isEmpty() || profile.size() > kMaxProfileBytes) return nullptr;
     cmsHPROFILE in = cmsOpenProfileFromMem(profile.constData(), cmsUInt32Number(profile.size()));
     if (!in) return nullptr;
     cmsHTRANSFORM transform = nullptr;
     if (cmsGetColorSpace(in) == model) {
         if (cmsHPROFILE srgb = cmsCreate_sRGBProfile()) {
-            transform = cmsCreateTransform(in, inputFormat, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+            transform =
+                cmsCreateTransform(in, inputFormat, srgb, outputFormat, INTENT_PERCEPTUAL, 0);
             cmsCloseProfile(srgb);
         }
     }
@@ -82,7 +83,7 @@ void convertToSrgb(QImage& rgb, const QByteArray& profile) {
         return;
     }
     // A profile of tables rather than curves and a matrix, which Qt does not read.
-    cmsHTRANSFORM transform = transformToSrgb(profile, cmsSigRgbData, TYPE_RGB_8);
+    cmsHTRANSFORM transform = transformToSrgb(profile, cmsSigRgbData, TYPE_RGB_8, TYPE_RGB_8);
     if (!transform) return;
     const auto release = errors::finally([transform] { cmsDeleteTransform(transform); });
     uchar* bits = rgb.bits();
@@ -93,10 +94,12 @@ void convertToSrgb(QImage& rgb, const QByteArray& profile) {
     }
 }
 
-std::unique_ptr<CmykToSrgb> CmykToSrgb::make(const QByteArray& profile, bool inverted) {
+std::unique_ptr<CmykToSrgb> CmykToSrgb::make(const QByteArray& profile, bool inverted,
+                                             bool padded) {
     if (colourModelOf(profile) != "CMYK") return nullptr;
     cmsHTRANSFORM transform =
-        transformToSrgb(profile, cmsSigCmykData, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8);
+        transformToSrgb(profile, cmsSigCmykData, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
+                        padded ? TYPE_RGBA_8 : TYPE_RGB_8);
     if (!transform) return nullptr;
     return std::unique_ptr<CmykToSrgb>(new CmykToSrgb(transform));
 }

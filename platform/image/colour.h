@@ -33,13 +33,15 @@ void convertToSrgb(QImage& rgb, const QByteArray& profile);
 class CmykToSrgb {
 public:
     // The conversion for the profile; nullptr when it is no CMYK profile or cannot be read.
-    // inverted: the file stores the inks inverted (255 for none), as Adobe's do.
-    static std::unique_ptr<CmykToSrgb> make(const QByteArray& profile, bool inverted);
+    // inverted: the file stores the inks inverted (255 for none), as Adobe's do. padded: every
+    // RGB pixel is followed by a fourth byte, which the conversion leaves as it is.
+    static std::unique_ptr<CmykToSrgb> make(const QByteArray& profile, bool inverted,
+                                            bool padded = false);
     ~CmykToSrgb();
     CmykToSrgb(const CmykToSrgb&) = delete;
     CmykToSrgb& operator=(const CmykToSrgb&) = delete;
 
-    // width pixels of CMYK into width pixels of RGB.
+    // width pixels of CMYK into width pixels of RGB (or of RGB and a fourth byte).
     void convert(const unsigned char* cmyk, unsigned char* rgb, unsigned width) const noexcept;
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <tiffio.h>
@@ -13,10 +14,12 @@
 namespace image::tiff {
 namespace {
 
-// What libtiff reads from: the device, and the first error it reports.
+// What libtiff reads from: the device, and the first error it reports; the conversion of
+// CMYK pixels through the file's profile, when it has one.
 struct Client {
     QIODevice* device = nullptr;
     char message[256] = {};
+    const CmykToSrgb* cmykProfile = nullptr;
 };
 
 tmsize_t readProc(thandle_t handle, void* data, tmsize_t size) {
@@ -75,6 +78,20 @@ struct Closer {
         if (tif) TIFFClose(tif);
     }
 };
+
+// libtiff's routine for a piece of a picture of 8-bit CMYK (four samples a pixel, the pieces'
+// rows skew samples apart): through the file's CMYK profile instead of libtiff's plain
+// conversion, into libtiff's 32-bit pixels (red in the lowest byte, then green, blue, alpha).
+void putCmykThroughProfile(TIFFRGBAImage* image, uint32_t* out, uint32_t, uint32_t, uint32_t width,
+                           uint32_t height, int32_t fromSkew, int32_t toSkew, unsigned char* in) {
+    const CmykToSrgb* profile = static_cast<Client*>(TIFFClientdata(image->tif))->cmykProfile;
+    for (uint32_t y = 0; y < height; ++y) {
+        profile->convert(in, reinterpret_cast<unsigned char*>(out), width);
+        for (uint32_t x = 0; x < width; ++x) out[x] = (out[x] & 0x00FFFFFFu) | 0xFF000000u;
+        in += (qint64(width) + fromSkew) * 4;
+        out += qint64(width) + toSkew;
+    }
+}
 
 [[noreturn]] void fail(const Client& client, const char* otherwise) {
     if (stopRequested()) throw Stopped();
@@ -169,17 +186,26 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
     const int orientation =
         c.image.orientation >= 1 && c.image.orientation <= 8 ? int(c.image.orientation) : 1;
 
-    // The colour profile of pixels of RGB colours (grey and CMYK ones are left as they are).
+    // The colour profile: of RGB colours, handed back with the pixels; of 8-bit CMYK ones,
+    // followed as they are converted. Grey pixels are left as they are.
     QByteArray profile;
-    uint16_t photometric = 0;
+    uint16_t photometric = 0, bitsPerSample = 0;
     TIFFGetField(c.tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(c.tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
     uint32_t profileLength = 0;
     const void* profileData = nullptr;
-    if ((photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_YCBCR ||
-         photometric == PHOTOMETRIC_PALETTE) &&
-        TIFFGetField(c.tif, TIFFTAG_ICCPROFILE, &profileLength, &profileData) && profileData &&
+    if (TIFFGetField(c.tif, TIFFTAG_ICCPROFILE, &profileLength, &profileData) && profileData &&
         profileLength <= kMaxProfileBytes)
         profile = QByteArray(static_cast<const char*>(profileData), qsizetype(profileLength));
+    std::unique_ptr<CmykToSrgb> cmykProfile;
+    if (photometric == PHOTOMETRIC_SEPARATED && c.image.isContig && c.image.samplesperpixel == 4 &&
+        bitsPerSample == 8 && (cmykProfile = CmykToSrgb::make(profile, false, true))) {
+        client.cmykProfile = cmykProfile.get();
+        c.image.put.contig = putCmykThroughProfile;
+    }
+    if (!cmykProfile && photometric != PHOTOMETRIC_RGB && photometric != PHOTOMETRIC_YCBCR &&
+        photometric != PHOTOMETRIC_PALETTE)
+        profile.clear();
     const int factor = reductionFor(full, needed ? needed(full, orientation) : QSize());
     // Bands of whole strips or rows of tiles, none decoded twice, of about 256 KB: a band
     // stays in the processor's cache while it is laid on white and shrunk.
@@ -257,7 +283,7 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
         }
     }
     Decoded d = reducer.finish(orientation);
-    d.iccProfile = profile;
+    if (!cmykProfile) d.iccProfile = profile;
     return d;
 }
 
