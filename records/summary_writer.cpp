@@ -57,11 +57,8 @@ void Writer::writeAtEnd(const QString& text) {
     cursor.insertText(text, format);
 }
 
-QString upperAtoZ(const QString& text) {
-    QString result = text;
-    for (QChar& ch : result)
-        if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ch = QChar(ch.unicode() - 32);
-    return result;
+QString titleInCapitals(const QString& title) {
+    return title.toUpper();
 }
 
 void appendSeparator(Writer& writer) {
@@ -73,7 +70,7 @@ void appendSeparator(Writer& writer) {
 
 void appendEntryBody(Writer& writer, const BatchSummaryEntry& entry) {
     writer.setStyle(Style::Bold);
-    writer.appendLine(upperAtoZ(entry.title));
+    writer.appendLine(titleInCapitals(entry.title));
     writer.setStyle(Style::Regular);
     writer.appendEmptyLine();
     writer.appendLine(entry.description);

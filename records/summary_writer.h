@@ -51,8 +51,9 @@ struct BatchSummaryEntry {
     QString keywords;
 };
 
-// The letters a to z turned into A to Z; every other character stays.
-QString upperAtoZ(const QString& text);
+// The entry's title in capitals: every letter upper-cased by Qt's Unicode rules ("Café über
+// Zürich" becomes "CAFÉ ÜBER ZÜRICH", "ß" "SS"); every other character stays.
+QString titleInCapitals(const QString& title);
 
 // The entry's separator: an empty line and "-----" in the style at the end of the
 // document, only when the document holds any text.

@@ -82,14 +82,15 @@ protected:
 
 TEST_F(BatchSummaryTest, AddOnAnEmptyDocumentWritesFiveParagraphsAndClearsTheEditor) {
     control<TcxTextEdit>("cxCheckEdit")->setText("sea");
-    fillEditor("Sunset über Lake", "Golden light\nover water", "sun, lake");
+    fillEditor("Sunset über Lake ß", "Golden light\nover water", "sun, lake");
     ASSERT_EQ(QStringList({Form1->Label7->text(), Form1->Label12->text(), Form1->Label9->text()}),
-              QStringList({"64", "176", "2"}));
+              QStringList({"62", "176", "2"}));
 
     QTest::mouseClick(control<QPushButton>("AddBtn"), Qt::LeftButton);
 
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(paragraphs(doc), QStringList({"B:SUNSET üBER LAKE", "R:", "R:Golden light",
+    // Every letter is upper-cased as Qt's Unicode rules say, not only a to z.
+    EXPECT_EQ(paragraphs(doc), QStringList({"B:SUNSET ÜBER LAKE SS", "R:", "R:Golden light",
                                             "R:over water", "R:", "R:sun, lake", "R:"}));
     EXPECT_EQ(QStringList({Form1->Label7->text(), Form1->Label12->text(), Form1->Label9->text()}),
               QStringList({"80", "200", "0"}));

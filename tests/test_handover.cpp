@@ -103,12 +103,13 @@ TEST_F(Handover, EveryEndingOfBothCommandsParagraphByParagraph) {
     makeRows(1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QStringList expected = body("SUNSET BEACH") << "R:";
+        // Every letter of the title is upper-cased, not only a to z.
+        QStringList expected = body(QStringLiteral("CAFÉ ÜBER ZÜRICH")) << "R:";
         if (c.categoryLines.isEmpty()) expected.removeLast();  // the entry of the main window
         expected << c.categoryLines;
 
         Form1->cxRichEdit2->clear();
-        fillFields("Sunset beach", c.adobe, c.primary, c.secondary);
+        fillFields(QStringLiteral("Café über Zürich"), c.adobe, c.primary, c.secondary);
         QTest::mouseClick(w->AddBtn, Qt::LeftButton);
         EXPECT_EQ(paragraphs(summary),
                   c.addEndsWithBreak ? expected + QStringList({"R:"}) : expected);
@@ -117,7 +118,7 @@ TEST_F(Handover, EveryEndingOfBothCommandsParagraphByParagraph) {
         Form1->cxRichEdit2->clear();
         rows().removeRow(0);
         rows().appendRow();
-        writeEntryTexts(0, "Sunset beach");
+        writeEntryTexts(0, QStringLiteral("Café über Zürich"));
         if (!c.adobe.isEmpty()) writeCells(0, {{Col::colAdobeCat, c.adobe}});
         if (!c.primary.isEmpty()) writeCells(0, {{Col::colShutter1, c.primary}});
         if (!c.secondary.isEmpty()) writeCells(0, {{Col::colShutter2, c.secondary}});

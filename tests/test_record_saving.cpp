@@ -106,7 +106,7 @@ TEST_F(RecordSavingTest, InsertStoresTheBatchAndShowsTheNewRecord) {
     // The stored summary reads back as the entry, without yellow.
     QTextDocument stored;
     rtf::read(DM->FDQuery1->fieldByName("AllKeys").toByteArray(), &stored);
-    EXPECT_TRUE(stored.toPlainText().startsWith("SUNSET üBER LAKE\n\nEvening light\n\nsun, lake"))
+    EXPECT_TRUE(stored.toPlainText().startsWith("SUNSET ÜBER LAKE\n\nEvening light\n\nsun, lake"))
         << stored.toPlainText().toStdString();
     for (QTextBlock b = stored.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
