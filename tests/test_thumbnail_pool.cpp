@@ -422,7 +422,9 @@ TEST_F(ThumbnailPoolTest, DecodesLeftToFinishStillCountAgainstANewPoolsBudget) {
         EXPECT_EQ(left.finished, 0);
         left.released = true;
         const std::vector<ThumbnailPool::Result> taken = takeAllBySignal(pool);
-        EXPECT_EQ(left.finished, c.leftHeld);
+        // The new pool goes on once one place is free: the other left decodes may still be
+        // on their way out.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return left.finished == c.leftHeld; }, kPatienceMs));
         ASSERT_EQ(taken.size(), size_t(c.next.size()));
         for (const ThumbnailPool::Result& r : taken)
             EXPECT_FALSE(r.failed) << r.error.toStdString();
