@@ -914,6 +914,49 @@ TEST_F(ImageFiles, AJpegsProfileCountsOnlyWhenAllItsPiecesAreThere) {
     }
 }
 
+TEST_F(ImageFiles, GreyPicturesWithAGreyProfileComeOutInSrgb) {
+    // Grey 128 in a profile of linear light is half the light: 188 in sRGB.
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), linear);
+    cmsFreeToneCurve(linear);
+    ASSERT_TRUE(grey);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(grey, nullptr, &size);
+    QByteArray profile(qsizetype(size), '\0');
+    cmsSaveProfileToMem(grey, profile.data(), &size);
+    cmsCloseProfile(grey);
+
+    const int w = 64, h = 48;
+    const std::vector<unsigned char> samples(size_t(w) * h, 128);
+    const QString jpg = writeFile(dir, "grey.jpg",
+                                  crafted::libjpegEncode(
+                                      w, h, 1, JCS_GRAYSCALE, 100, false,
+                                      [&](int y) { return &samples[size_t(y) * w]; }, profile));
+    const QString tif = dir.filePath("grey.tif");
+    {
+        TIFF* file = TIFFOpen(QFile::encodeName(tif).constData(), "w");
+        ASSERT_TRUE(file);
+        TIFFSetField(file, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+        TIFFSetField(file, TIFFTAG_IMAGELENGTH, uint32_t(h));
+        TIFFSetField(file, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(file, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(file, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+        TIFFSetField(file, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
+        TIFFSetField(file, TIFFTAG_ICCPROFILE, uint32_t(profile.size()), profile.constData());
+        for (int y = 0; y < h; ++y)
+            ASSERT_EQ(TIFFWriteScanline(file, const_cast<unsigned char*>(&samples[size_t(y) * w]),
+                                        uint32_t(y)),
+                      1);
+        TIFFClose(file);
+    }
+    for (const QString& path : {jpg, tif}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto [upload, thumbnail] = middleColours(path);
+        expectNear(upload, QColor(188, 188, 188), 3, "upload");
+        expectNear(thumbnail, QColor(188, 188, 188), 3, "thumbnail");
+    }
+}
+
 // An ICC profile whose colours are a table of tbl x tbl x ... entries (inputs channels, each
 // entry a Lab colour made by sampler), as printers' profiles and some scanners' are: Qt does
 // not read such profiles.

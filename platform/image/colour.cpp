@@ -74,16 +74,25 @@ void convertWithQt(QImage& rgb, const QColorTransform& transform) {
 }  // namespace
 
 void convertToSrgb(QImage& rgb, const QByteArray& profile) {
-    if (profile.isEmpty() || rgb.isNull() || colourModelOf(profile) != "RGB ") return;
-    const QColorSpace space = QColorSpace::fromIccProfile(profile);
-    if (space.isValid()) {
-        if (space == QColorSpace(QColorSpace::SRgb)) return;
-        const QColorTransform transform = space.transformationToColorSpace(QColorSpace::SRgb);
-        if (!transform.isIdentity()) convertWithQt(rgb, transform);
-        return;
+    if (profile.isEmpty() || rgb.isNull()) return;
+    const QByteArray model = colourModelOf(profile);
+    cmsHTRANSFORM transform = nullptr;
+    if (model == "RGB ") {
+        const QColorSpace space = QColorSpace::fromIccProfile(profile);
+        if (space.isValid()) {
+            if (space == QColorSpace(QColorSpace::SRgb)) return;
+            const QColorTransform toSrgb = space.transformationToColorSpace(QColorSpace::SRgb);
+            if (!toSrgb.isIdentity()) convertWithQt(rgb, toSrgb);
+            return;
+        }
+        // A profile of tables rather than curves and a matrix, which Qt does not read.
+        transform = transformToSrgb(profile, cmsSigRgbData, TYPE_RGB_8, TYPE_RGB_8);
+    } else if (model == "GRAY") {
+        // A grey picture's pixels, decoded as RGB of three equal samples: the first is read.
+        constexpr cmsUInt32Number kGreyOfRgb =
+            COLORSPACE_SH(PT_GRAY) | EXTRA_SH(2) | CHANNELS_SH(1) | BYTES_SH(1);
+        transform = transformToSrgb(profile, cmsSigGrayData, kGreyOfRgb, TYPE_RGB_8);
     }
-    // A profile of tables rather than curves and a matrix, which Qt does not read.
-    cmsHTRANSFORM transform = transformToSrgb(profile, cmsSigRgbData, TYPE_RGB_8, TYPE_RGB_8);
     if (!transform) return;
     const auto release = errors::finally([transform] { cmsDeleteTransform(transform); });
     uchar* bits = rgb.bits();

@@ -8,8 +8,8 @@
 // The colours of pictures whose files carry an ICC colour profile (raw converters export
 // ProPhoto RGB, editors Adobe RGB, Macs their display's profile, prepress CMYK): converted to
 // sRGB, the colours of a picture without a profile, so that the upload and the thumbnail show
-// what the photographer sees. RGB profiles through Qt's colour spaces, any other that Qt cannot
-// read and CMYK profiles through LittleCMS.
+// what the photographer sees. RGB profiles through Qt's colour spaces; those that Qt cannot read,
+// grey and CMYK profiles through LittleCMS.
 namespace image {
 
 // The largest profile that is read (a JPEG's can be spread over 255 markers of 64 KB each).
@@ -25,8 +25,9 @@ inline qint64 conversionBytes(const QByteArray& profile) {
 }
 
 // Converts a picture of 8-bit RGB (QImage::Format_RGB888) whose colours are in the ICC profile
-// to sRGB, in its own memory, a band of rows at a time. A picture without a profile, with an
-// sRGB profile, or with one that is no RGB profile or cannot be read stays as it is.
+// (an RGB profile, or a grey one for a grey picture) to sRGB, in its own memory, a band of rows
+// at a time. A picture without a profile, with an sRGB profile, or with one of another colour
+// model or that cannot be read stays as it is.
 void convertToSrgb(QImage& rgb, const QByteArray& profile);
 
 // The conversion of 8-bit CMYK rows in a CMYK profile to 8-bit sRGB.

@@ -486,13 +486,13 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
     result.fullSize = QSize(int(d.cinfo.image_width), int(d.cinfo.image_height));
     checkPixels(result.fullSize, maxPixels);
     result.orientation = orientationOf(d.cinfo);
-    // The profile of an RGB picture goes with its pixels; a CMYK one's colours go through it
-    // as the rows are read.
+    // The profile of an RGB or grey picture goes with its pixels; a CMYK one's colours go through
+    // it as the rows are read.
     QByteArray profile = profileOf(d.profile);
     std::unique_ptr<CmykToSrgb> cmykProfile;
     if (isCmyk(d.cinfo))
         cmykProfile = CmykToSrgb::make(profile, d.cinfo.saw_Adobe_marker);
-    else if (d.cinfo.num_components == 3)
+    else
         result.iccProfile = profile;
     if (!cmykProfile && result.iccProfile.isEmpty()) profile.clear();
     const QSize atLeast = needed ? needed(result.fullSize, result.orientation) : QSize();

@@ -26,7 +26,7 @@ inline constexpr int kMaxScans = 100;
 // the header's size is checked against maxPixels and the memory the decoding takes (libjpeg's
 // coefficients for a file of several scans, the pixels at the chosen scale) against maxBytes.
 // The colours of a CMYK or YCCK file with a CMYK profile go through that profile as the rows
-// are read; an RGB file's profile is handed back with the pixels (Decoded::iccProfile).
+// are read; an RGB or grey file's profile is handed back with the pixels (Decoded::iccProfile).
 // Damaged or truncated data, more than kMaxScans scans, and a picture over either limit throw
 // DecodeError; a stop of this thread throws Stopped.
 Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qint64 maxBytes);

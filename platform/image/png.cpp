@@ -106,8 +106,7 @@ bool readHeader(Reader& r, int* passes) {
     png_read_update_info(r.png, r.info);
     png_charp name = nullptr;
     int compression = 0;
-    if (colour & PNG_COLOR_MASK_COLOR)
-        png_get_iCCP(r.png, r.info, &name, &compression, &r.profile, &r.profileLength);
+    png_get_iCCP(r.png, r.info, &name, &compression, &r.profile, &r.profileLength);
     png_get_eXIf_1(r.png, r.info, &r.exifLength, &r.exif);
     return true;
 }

@@ -20,7 +20,7 @@ struct Decoded {
     QSize fullSize;         // the stored size at full size
     QSizeF extent;          // how many of pixels' pixels the full picture spans on each axis
     int orientation = 1;    // the EXIF orientation, 1 to 8 (1 when absent or not valid)
-    QByteArray iccProfile;  // the ICC profile of the pixels' RGB colours; empty: sRGB
+    QByteArray iccProfile;  // the ICC profile of the pixels' colours (RGB or grey); empty: sRGB
 };
 
 // The smallest size, in the stored orientation, that a caller needs of a picture of the

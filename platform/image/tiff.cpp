@@ -187,7 +187,7 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
         c.image.orientation >= 1 && c.image.orientation <= 8 ? int(c.image.orientation) : 1;
 
     // The colour profile: of RGB colours, handed back with the pixels; of 8-bit CMYK ones,
-    // followed as they are converted. Grey pixels are left as they are.
+    // followed as they are converted; of grey ones (black for none) too.
     QByteArray profile;
     uint16_t photometric = 0, bitsPerSample = 0;
     TIFFGetField(c.tif, TIFFTAG_PHOTOMETRIC, &photometric);
@@ -204,7 +204,7 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
         c.image.put.contig = putCmykThroughProfile;
     }
     if (!cmykProfile && photometric != PHOTOMETRIC_RGB && photometric != PHOTOMETRIC_YCBCR &&
-        photometric != PHOTOMETRIC_PALETTE)
+        photometric != PHOTOMETRIC_PALETTE && photometric != PHOTOMETRIC_MINISBLACK)
         profile.clear();
     const int factor = reductionFor(full, needed ? needed(full, orientation) : QSize());
     // Bands of whole strips or rows of tiles, none decoded twice, of about 256 KB: a band
