@@ -914,16 +914,48 @@ TEST_F(ImageFiles, AJpegsProfileCountsOnlyWhenAllItsPiecesAreThere) {
     }
 }
 
+// The ICC profile as a file holds it.
+QByteArray bytesOf(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(qsizetype(size), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    return bytes;
+}
+
+// Writes a TIFF of width x height pixels of 8-bit samples, row by row in samples: grey (black
+// for none) or CMYK, in strips of 8 rows, with the ICC profile.
+bool writeTiff(const QString& path, int width, int height, uint16_t photometric,
+               const std::vector<unsigned char>& samples, const QByteArray& profile) {
+    const int perPixel = photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(perPixel));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    if (photometric == PHOTOMETRIC_SEPARATED)
+        TIFFSetField(tif, TIFFTAG_INKSET, uint16_t(INKSET_CMYK));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(8));
+    TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(profile.size()), profile.constData());
+    bool written = true;
+    for (int y = 0; y < height && written; ++y)
+        written = TIFFWriteScanline(
+                      tif, const_cast<unsigned char*>(&samples[size_t(y) * width * perPixel]),
+                      uint32_t(y)) == 1;
+    TIFFClose(tif);
+    return written;
+}
+
 TEST_F(ImageFiles, GreyPicturesWithAGreyProfileComeOutInSrgb) {
     // Grey 128 in a profile of linear light is half the light: 188 in sRGB.
     cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
     cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), linear);
     cmsFreeToneCurve(linear);
     ASSERT_TRUE(grey);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(grey, nullptr, &size);
-    QByteArray profile(qsizetype(size), '\0');
-    cmsSaveProfileToMem(grey, profile.data(), &size);
+    const QByteArray profile = bytesOf(grey);
     cmsCloseProfile(grey);
 
     const int w = 64, h = 48;
@@ -933,22 +965,7 @@ TEST_F(ImageFiles, GreyPicturesWithAGreyProfileComeOutInSrgb) {
                                       w, h, 1, JCS_GRAYSCALE, 100, false,
                                       [&](int y) { return &samples[size_t(y) * w]; }, profile));
     const QString tif = dir.filePath("grey.tif");
-    {
-        TIFF* file = TIFFOpen(QFile::encodeName(tif).constData(), "w");
-        ASSERT_TRUE(file);
-        TIFFSetField(file, TIFFTAG_IMAGEWIDTH, uint32_t(w));
-        TIFFSetField(file, TIFFTAG_IMAGELENGTH, uint32_t(h));
-        TIFFSetField(file, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-        TIFFSetField(file, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-        TIFFSetField(file, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
-        TIFFSetField(file, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
-        TIFFSetField(file, TIFFTAG_ICCPROFILE, uint32_t(profile.size()), profile.constData());
-        for (int y = 0; y < h; ++y)
-            ASSERT_EQ(TIFFWriteScanline(file, const_cast<unsigned char*>(&samples[size_t(y) * w]),
-                                        uint32_t(y)),
-                      1);
-        TIFFClose(file);
-    }
+    ASSERT_TRUE(writeTiff(tif, w, h, PHOTOMETRIC_MINISBLACK, samples, profile));
     for (const QString& path : {jpg, tif}) {
         SCOPED_TRACE(path.toStdString());
         const auto [upload, thumbnail] = middleColours(path);
@@ -974,10 +991,7 @@ QByteArray tableProfile(cmsColorSpaceSignature model, int inputs, int points, cm
     cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, table);
     cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
     cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    QByteArray bytes(qsizetype(size), '\0');
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    const QByteArray bytes = bytesOf(profile);
     cmsPipelineFree(pipeline);
     cmsCloseProfile(profile);
     return bytes;
@@ -1036,25 +1050,9 @@ TEST_F(ImageFiles, CmykProfilesAndRgbProfilesOfTablesAreFollowedToo) {
                       [&](int y) { return &cmyk[size_t(y) * w * 4]; }, cmykProfile));
     // The same as a TIFF, whose inks are not inverted, written in strips of 8 rows.
     const QString tiffPath = dir.filePath("cmyk.tif");
-    {
-        TIFF* tif = TIFFOpen(QFile::encodeName(tiffPath).constData(), "w");
-        ASSERT_TRUE(tif);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(4));
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_SEPARATED));
-        TIFFSetField(tif, TIFFTAG_INKSET, uint16_t(INKSET_CMYK));
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(8));
-        TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(cmykProfile.size()),
-                     cmykProfile.constData());
-        std::vector<unsigned char> inks(cmyk.size());
-        for (size_t i = 0; i < inks.size(); ++i) inks[i] = uchar(255 - cmyk[i]);
-        for (int y = 0; y < h; ++y)
-            ASSERT_EQ(TIFFWriteScanline(tif, &inks[size_t(y) * w * 4], uint32_t(y)), 1);
-        TIFFClose(tif);
-    }
+    std::vector<unsigned char> inks(cmyk.size());
+    for (size_t i = 0; i < inks.size(); ++i) inks[i] = uchar(255 - cmyk[i]);
+    ASSERT_TRUE(writeTiff(tiffPath, w, h, PHOTOMETRIC_SEPARATED, inks, cmykProfile));
     for (const QString& path : {cmykPath, tiffPath}) {
         SCOPED_TRACE(path.toStdString());
         for (const QImage& out : {image::decodeJpeg(*tagging::prepareUploadImage(path, 1024)),
