@@ -186,10 +186,10 @@ private:
     // the ones it stopped with.
     void frameKnownAfterStop();
 
-    // The group of keys the start-up applies now; after a start that stopped early, the
-    // first one it did not apply and what the window held then.
-    settings::KeyGroup m_startStep = settings::KeyGroup::ApiKey;
-    std::optional<settings::StoppedStart> m_stoppedStart;
+    // The step the start-up is at; after a start that stopped early, the first one it did not
+    // complete, and what the window held then.
+    settings::Step m_startStep = settings::Step::ApiKey;
+    std::optional<settings::MainWindow> m_atStop;
     // The start found a settings file it could not read, said so, and took the defaults.
     bool m_settingsNotRead = false;
 

@@ -25,11 +25,15 @@
 
 namespace {
 
-// The switches CheckBox1 to CheckBox6, in the order the settings keep them.
-std::array<TcxCheckBox*, 6> spellFieldSwitches(const TCreateCard* card) {
-    return {card->CheckBox1, card->CheckBox2, card->CheckBox3,
-            card->CheckBox4, card->CheckBox5, card->CheckBox6};
-}
+// The spell-check switches and the settings that keep them: "Spell as you type" first.
+constexpr std::array<std::pair<bool settings::MainWindow::*, TcxCheckBox * TCreateCard::*>, 7>
+    kSpellSwitches = {{{&settings::MainWindow::spellAsYouType, &TCreateCard::CheckBox7},
+                       {&settings::MainWindow::spellTitle, &TCreateCard::CheckBox1},
+                       {&settings::MainWindow::spellDesc, &TCreateCard::CheckBox2},
+                       {&settings::MainWindow::spellKeys, &TCreateCard::CheckBox3},
+                       {&settings::MainWindow::spellSummary, &TCreateCard::CheckBox4},
+                       {&settings::MainWindow::spellBatchTitle, &TCreateCard::CheckBox5},
+                       {&settings::MainWindow::spellBatchKeys, &TCreateCard::CheckBox6}}};
 
 }  // namespace
 
@@ -42,12 +46,10 @@ void TForm1::FormCreate() {
 void TForm1::FormShow() {
     // A start that stops early leaves the keys it did not apply to the file as they stand: the
     // close writes only what the user changed since (values the window holds when it stops).
-    using settings::KeyGroup;
-    m_startStep = KeyGroup::ApiKey;
-    m_stoppedStart.reset();
-    const auto stopped = errors::onError([this] {
-        m_stoppedStart = settings::StoppedStart{m_startStep, currentSettings()};
-    });
+    using settings::Step;
+    m_startStep = Step::ApiKey;
+    m_atStop.reset();
+    const auto stopped = errors::onError([this] { m_atStop = currentSettings(); });
 
     showSearchCard();
     m_state.setAICounter(0);
@@ -66,43 +68,39 @@ void TForm1::FormShow() {
     const settings::MainWindow stored = settings::MainWindow::load(file);
 
     m_state.setAPIKey(stored.apiKey);
-    m_startStep = KeyGroup::Database;
+    m_startStep = Step::Database;
     openStartDatabase(settings::databasePath(stored.databaseFileName, AppPath));
 
-    m_startStep = KeyGroup::Bounds;
+    m_startStep = Step::Bounds;
     if (stored.bounds) applyBounds(*stored.bounds);
 
     // Text limits: a stored value that is no integer stops the start here.
-    m_startStep = KeyGroup::Limits;
+    m_startStep = Step::Limits;
     {
         // The start shows the limits its own way: the keyword counter keeps its count.
         const QSignalBlocker quiet(m_state);
-        m_state.setTitleMax(text::strToInt(stored.limits.title));
-        m_state.setDescriptionMax(text::strToInt(stored.limits.description));
-        m_state.setKeywordsMax(text::strToInt(stored.limits.keywords));
+        m_state.setTitleMax(text::strToInt(stored.titleMax));
+        m_state.setDescriptionMax(text::strToInt(stored.descriptionMax));
+        m_state.setKeywordsMax(text::strToInt(stored.keywordsMax));
     }
     CreateCard->showTextLimits();
 
-    m_startStep = KeyGroup::Ribbon;
+    m_startStep = Step::Ribbon;
     if (stored.ribbonLayout && *stored.ribbonLayout >= 0 && *stored.ribbonLayout <= 2)
         dxRibbon1->setRibbonLayout(static_cast<TdxRibbon::Layout>(*stored.ribbonLayout));
 
-    m_startStep = KeyGroup::Spell;
-    CreateCard->CheckBox7->setChecked(stored.spell.asYouType);
-    dxSpellChecker1->setCheckAsYouType(stored.spell.asYouType);
-    const auto switches = spellFieldSwitches(CreateCard);
-    for (std::size_t i = 0; i < switches.size(); ++i)
-        switches[i]->setChecked(stored.spell.fields[i]);
+    m_startStep = Step::Spell;
+    for (const auto& [value, box] : kSpellSwitches) (CreateCard->*box)->setChecked(stored.*value);
+    dxSpellChecker1->setCheckAsYouType(stored.spellAsYouType);
 
-    m_startStep = KeyGroup::Annotation;
-    m_state.setAnnotationStyle(stored.annotation.fontSize, stored.annotation.fontStyle,
-                               stored.annotation.fontColor);
-    m_startStep = KeyGroup::Counter;
+    m_startStep = Step::Annotation;
+    m_state.setAnnotationStyle(stored.fontSize, stored.fontStyle, stored.fontColor);
+    m_startStep = Step::Counter;
     m_state.setAICounter(stored.aiCounter);
 
     // Without a database (the New offered at a first start was cancelled) there is no
     // group list and no record to return to; the Database commands stay at hand.
-    m_startStep = KeyGroup::ActiveRecord;
+    m_startStep = Step::ActiveRecord;
     RecordStore& store = DM->records();
     if (!DM->FDConnection1->database().isEmpty()) {
         store.openGroups();
@@ -112,7 +110,7 @@ void TForm1::FormShow() {
 
     if (stored.activeRecord) RecordID = *stored.activeRecord;
     if (RecordID != -1 && store.query()->active()) store.locate(RecordID);
-    m_startStep = KeyGroup::None;
+    m_startStep = Step::Done;
 
     SearchCard->cxGrid1->setFocus();
 }
@@ -161,12 +159,11 @@ settings::MainWindow TForm1::currentSettings() const {
     // The current row of whatever the main query holds, the full listing or the last search.
     current.activeRecord = DM->records().currentIdIfAny().value_or(-1);
     current.ribbonLayout = static_cast<int>(dxRibbon1->ribbonLayout());
-    current.spell.asYouType = CreateCard->CheckBox7->isChecked();
-    const auto switches = spellFieldSwitches(CreateCard);
-    for (std::size_t i = 0; i < switches.size(); ++i)
-        current.spell.fields[i] = switches[i]->isChecked();
-    current.annotation = {m_state.AnnotationFontSize(), m_state.AnnotationFontStyle(),
-                          m_state.AnnotationFontColor()};
+    for (const auto& [value, box] : kSpellSwitches)
+        current.*value = (CreateCard->*box)->isChecked();
+    current.fontSize = m_state.AnnotationFontSize();
+    current.fontStyle = m_state.AnnotationFontStyle();
+    current.fontColor = m_state.AnnotationFontColor();
     current.aiCounter = m_state.AICounter();
     current.apiKey = m_state.APIKey();
     current.databaseFileName = settings::storedDatabaseFileName(DM->FDConnection1->database());
@@ -174,7 +171,7 @@ settings::MainWindow TForm1::currentSettings() const {
 }
 
 void TForm1::frameKnownAfterStop() {
-    if (m_stoppedStart) m_stoppedStart->atStop.bounds = currentSettings().bounds;
+    if (m_atStop) m_atStop->bounds = currentSettings().bounds;
 }
 
 void TForm1::FormClose() {
@@ -185,7 +182,10 @@ void TForm1::FormClose() {
     // unreadable since refuses the writes and says so.
     if (!m_settingsNotRead) {
         ini::IniFile file = settingsfile::openFile(AppPath);
-        current.save(file, m_stoppedStart ? &*m_stoppedStart : nullptr);
+        if (m_atStop)
+            current.save(file, m_startStep, &*m_atStop);
+        else
+            current.save(file);
     }
     DM->FDQuery1->close();
 }

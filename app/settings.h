@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -11,35 +10,10 @@
 // The main window's settings in the settings file (records/settings_file.h).
 namespace settings {
 
-// The text limits as the file stores them: decimal text, converted strictly when the window
-// takes them (text::strToInt), so that a value that is no integer stops the start-up there.
-// The main window never writes them.
-struct TextLimits {
-    QString title = QStringLiteral("80");
-    QString description = QStringLiteral("200");
-    QString keywords = QStringLiteral("50");
-};
-
-// The spell-check switches: "As you type", then the six fields in the order of the switches
-// CheckBox1 to CheckBox6 (title, description, keywords, batch summary, batch title, batch
-// searching tags). Stored as "True" or "False"; only the exact text "True" is on.
-struct SpellSwitches {
-    bool asYouType = true;
-    std::array<bool, 6> fields = {true, true, true, true, true, true};
-};
-
-// The annotation style of the batch summary.
-struct AnnotationStyle {
-    std::uint8_t fontSize = 10;  // only the low 8 bits of the stored integer count
-    QString fontStyle = QStringLiteral("Regular");
-    int fontColor = 0;  // the platform's colour value: red in the lowest 8 bits
-};
-
-// The groups of the main window's keys in the order the start-up applies them: the API key
-// is taken first, then the database is opened, then the bounds, the text limits (never
-// written), the ribbon layout, the switches, the annotation style, the AI counter and, last,
-// the active record.
-enum class KeyGroup {
+// The steps of the start-up that apply the settings, in their order: the API key is taken
+// first, then the database is opened, then the bounds, the text limits, the ribbon layout, the
+// switches, the annotation style, the AI counter and, last, the active record.
+enum class Step {
     ApiKey,
     Database,
     Bounds,
@@ -49,47 +23,77 @@ enum class KeyGroup {
     Annotation,
     Counter,
     ActiveRecord,
-    None
+    Done  // the start is complete
 };
 
-struct MainWindow;
-
-// A start-up that stopped early: the first group it did not apply, and the window's values
-// when it stopped.
-struct StoppedStart;
-
-// The main window's keys. load reads them in the order the start-up takes them: the API key
-// and the database first, then the bounds, limits, ribbon layout, switches, annotation style,
-// AI counter and, last, the active record. save writes them in the order the close does.
-// Keys that are read only when present are optional here; the absent ones keep the
-// defaults below.
+// The main window's values as the settings file keeps them. Each is declared once: its
+// member here (type and default) and its row in table() below (section, key, how it is
+// stored, and the start step that applies it). Keys read only when present are optional here.
 struct MainWindow {
+    std::optional<settingsfile::WindowBounds> bounds;
+    std::optional<qint64> activeRecord;
+    std::optional<int> ribbonLayout;  // as stored; the window takes only 0, 1 and 2
+    // "Spell as you type", then the switches CheckBox1 to CheckBox6.
+    bool spellAsYouType = true;
+    bool spellTitle = true;
+    bool spellDesc = true;
+    bool spellKeys = true;
+    bool spellSummary = true;
+    bool spellBatchTitle = true;
+    bool spellBatchKeys = true;
+    std::uint8_t fontSize = 10;  // only the low 8 bits of the stored integer count
+    QString fontStyle = QStringLiteral("Regular");
+    int fontColor = 0;  // the platform's colour value: red in the lowest 8 bits
+    int aiCounter = 0;
     QString apiKey = QLatin1String(kNoAPIKey);  // none stored
     QString databaseFileName;                   // Database/FileName as stored; empty: the default
-    std::optional<settingsfile::WindowBounds> bounds;
-    TextLimits limits;
-    std::optional<int> ribbonLayout;  // as stored; the window takes only 0, 1 and 2
-    SpellSwitches spell;
-    AnnotationStyle annotation;
-    int aiCounter = 0;
-    std::optional<qint64> activeRecord;
+    // The text limits as stored: converted strictly when the window takes them
+    // (text::strToInt), so that a value that is no integer stops the start there.
+    QString titleMax = QStringLiteral("80");
+    QString descriptionMax = QStringLiteral("200");
+    QString keywordsMax = QStringLiteral("50");
 
-    static MainWindow load(const ini::IniFile& file);
-    // Writes every key the value carries: the bounds, the active record and the ribbon
-    // layout when set, the API key unless none is set (kNoAPIKey), and the rest always; never
-    // the text limits. Each write reaches the file at once; a failing write throws and leaves
-    // the keys before it written.
-    //
-    // After a start-up that stopped early, a key of a group the start never applied is
-    // written only when its value differs from the one the window held when the start
-    // stopped (the user changed it during the run); the others keep what the file holds.
-    void save(ini::IniFile& file, const StoppedStart* stopped = nullptr) const;
+    using Table = settingsfile::Table<MainWindow, Step>;
+    // Every key, in the order the close writes them.
+    static const Table& table();
+
+    static MainWindow load(const ini::IniFile& file) { return table().load(file); }
+    // Writes every key that has a value, in the table's order, with one write of the file: all
+    // of them or none (errors::Error names them). After a start that stopped before
+    // firstUnapplied, a key of that step or a later one is written only when its value
+    // differs from the one the window held when the start stopped (atStop).
+    void save(ini::IniFile& file, std::optional<Step> firstUnapplied = {},
+              const MainWindow* atStop = nullptr) const {
+        table().save(file, *this, firstUnapplied, atStop);
+    }
 };
 
-struct StoppedStart {
-    KeyGroup firstUnapplied = KeyGroup::None;
-    MainWindow atStop;
-};
+inline const MainWindow::Table& MainWindow::table() {
+    using namespace settingsfile;
+    using M = MainWindow;
+    static const Table rows = {
+        windowBounds("MainForm", Step::Bounds, &M::bounds),
+        integerWhenPresent({"ActiveRecord", "ID"}, Step::ActiveRecord, &M::activeRecord),
+        storedIntegerOrNone({"Ribbon", "Layout"}, Step::Ribbon, &M::ribbonLayout),
+        trueFalse({"SpellCheck", "SpellAsYouType"}, Step::Spell, &M::spellAsYouType),
+        trueFalse({"SpellCheck", "SpellTitle"}, Step::Spell, &M::spellTitle),
+        trueFalse({"SpellCheck", "SpellDesc"}, Step::Spell, &M::spellDesc),
+        trueFalse({"SpellCheck", "SpellKeys"}, Step::Spell, &M::spellKeys),
+        trueFalse({"SpellCheck", "SpellSummary"}, Step::Spell, &M::spellSummary),
+        trueFalse({"SpellCheck", "SpellBatchTitle"}, Step::Spell, &M::spellBatchTitle),
+        trueFalse({"SpellCheck", "SpellBatchKeys"}, Step::Spell, &M::spellBatchKeys),
+        integer({"Annotation", "FontSize"}, Step::Annotation, &M::fontSize),
+        plainText({"Annotation", "FontStyle"}, Step::Annotation, &M::fontStyle),
+        integer({"Annotation", "FontColor"}, Step::Annotation, &M::fontColor),
+        integer({"AISettings", "Counter"}, Step::Counter, &M::aiCounter),
+        textUnless({"AISettings", "GeminiKey"}, Step::ApiKey, &M::apiKey, kNoAPIKey),
+        plainText({"Database", "FileName"}, Step::Database, &M::databaseFileName),
+        readOnlyText({"TextMax", "Title"}, Step::Limits, &M::titleMax),
+        readOnlyText({"TextMax", "Description"}, Step::Limits, &M::descriptionMax),
+        readOnlyText({"TextMax", "Keywords"}, Step::Limits, &M::keywordsMax),
+    };
+    return rows;
+}
 
 // The database to open at start: the program folder's "DB\KeywordsDB.db", or the stored
 // file name (absolute when it holds ':' or starts with '/', otherwise relative to the

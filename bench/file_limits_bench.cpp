@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
             const settings::MainWindow stored =
                 settings::MainWindow::load(settingsfile::openFile(folder));
             std::printf("start: title limit %s, counter %d (%lld ms)\n",
-                        qPrintable(stored.limits.title), stored.aiCounter,
+                        qPrintable(stored.titleMax), stored.aiCounter,
                         static_cast<long long>(timer.restart()));
             try {
                 ini::IniFile closing = settingsfile::openFile(folder);

@@ -1,8 +1,9 @@
 #include "records/settings_file.h"
 
+#include <cmath>
+
 #include "platform/errors/errors.h"
 #include "platform/files/atomic_file.h"
-#include "platform/ini/ini.h"
 #include "platform/text/text.h"
 
 namespace settingsfile {
@@ -47,29 +48,9 @@ std::optional<int> storedInteger(const ini::IniFile& file, const Key& key) {
     }
 }
 
-void writeText(ini::IniFile& file, const Key& key, const QString& value) {
-    file.writeString(section(key), name(key), value);
-}
-
-void writeInteger(ini::IniFile& file, const Key& key, qint64 value) {
-    writeText(file, key, QString::number(value));
-}
-
-std::optional<WindowBounds> loadBounds(const ini::IniFile& file, const char* boundsSection) {
-    if (!exists(file, {boundsSection, "Width"})) return std::nullopt;
-    WindowBounds bounds;
-    bounds.width = storedInteger(file, {boundsSection, "Width"});
-    bounds.height = storedInteger(file, {boundsSection, "Height"});
-    bounds.left = readInteger(file, {boundsSection, "Left"}, bounds.left);
-    bounds.top = readInteger(file, {boundsSection, "Top"}, bounds.top);
-    return bounds;
-}
-
-void saveBounds(ini::IniFile& file, const char* boundsSection, const WindowBounds& bounds) {
-    if (bounds.width) writeInteger(file, {boundsSection, "Width"}, *bounds.width);
-    if (bounds.height) writeInteger(file, {boundsSection, "Height"}, *bounds.height);
-    writeInteger(file, {boundsSection, "Left"}, bounds.left);
-    writeInteger(file, {boundsSection, "Top"}, bounds.top);
+double readFiniteNumber(const ini::IniFile& file, const Key& key, double def) {
+    const double number = file.readFloat(section(key), name(key), def);
+    return std::isfinite(number) ? number : def;
 }
 
 }  // namespace settingsfile

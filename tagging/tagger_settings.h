@@ -4,15 +4,12 @@
 
 #include "records/settings_file.h"
 
-namespace ini {
-class IniFile;
-}
-
 namespace tagging {
 
 // The AI tagger's keys in the settings file: its window bounds in section "frmAITagger" and
 // its prompt settings in "AISettings", which it shares with the main window (whose "Counter"
-// and "GeminiKey" it never touches). Read at every showing, written at every closing.
+// and "GeminiKey" it never touches). Read at every showing, written at every closing. Each is
+// declared once: its member here (type and default) and its row in table() below.
 struct Settings {
     // The window's outer bounds as stored, whatever numbers they are: read only when
     // "frmAITagger" holds "Width"; a width or height that is missing or no integer is left to
@@ -28,14 +25,36 @@ struct Settings {
     int keysTo = 42;
     int imageColumnWidth = 64;  // the batch grid's image column, in pixels
 
-    // Every key, in the order the window applies them; a missing key, or one whose text does
-    // not parse, keeps the default above. A switch is on for any integer other than 0.
-    static Settings load(const ini::IniFile& file);
+    // The tagger's start has no steps: every key is written at every closing.
+    enum class Step { Shown };
+    using Table = settingsfile::Table<Settings, Step>;
+    // Every key, in the order the window applies and writes them; switches as "1" and "0",
+    // the temperature with '.' whatever the locale.
+    static const Table& table();
 
-    // Writes all twelve keys, "Width", "Height", "Left" and "Top" first; switches as "1" and
-    // "0", the temperature with '.' whatever the locale. Throws errors::Error when the file
-    // cannot be written; the keys written before stay written.
-    void save(ini::IniFile& file) const;
+    // A missing key, or one whose text does not parse, keeps the default above.
+    static Settings load(const ini::IniFile& file) { return table().load(file); }
+    // Writes all twelve keys with one write of the file: all of them or none (errors::Error
+    // names them).
+    void save(ini::IniFile& file) const { table().save(file, *this); }
 };
+
+inline const Settings::Table& Settings::table() {
+    using namespace settingsfile;
+    using S = Settings;
+    constexpr Step shown = Step::Shown;
+    static const Table rows = {
+        windowBounds("frmAITagger", shown, &S::bounds),
+        integer({"AISettings", "AgencyIndex"}, shown, &S::agencyIndex),
+        oneZero({"AISettings", "AgenticChecked"}, shown, &S::agenticChecked),
+        number({"AISettings", "Temperature"}, shown, &S::temperature),
+        oneZero({"AISettings", "PeopleCheck"}, shown, &S::peopleCheck),
+        oneZero({"AISettings", "CategoryCheck"}, shown, &S::categoryCheck),
+        integer({"AISettings", "KeysFrom"}, shown, &S::keysFrom),
+        integer({"AISettings", "KeysTo"}, shown, &S::keysTo),
+        integer({"AISettings", "ImageColumnWidth"}, shown, &S::imageColumnWidth),
+    };
+    return rows;
+}
 
 }  // namespace tagging

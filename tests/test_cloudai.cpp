@@ -358,7 +358,8 @@ TEST_F(CloudAITest, AttachingAFileThatCannotBeReadRaises) {
     const QString large = writeImage("\xff\xd8\xff\xe0", "large.jpg");
     growTo(large, cloudai::CloudAI::kMaxFileBytes + 1);
     EXPECT_EQ(thrownMessage([&] { ai.addFile(large); }),
-              "Cannot read file \"" + large + "\". File too large (64.1 MB; the limit is 64 MB)");
+              "Cannot read file \"" + large +
+                  "\". File too large (67,108,865 bytes; the limit is 67,108,864 bytes)");
     EXPECT_EQ(ai.fileCount(), 0);
 }
 

@@ -480,7 +480,7 @@ TEST_F(DictEditor, APipeNeverHangsTheWindow) {
 // writes nothing rather than replace the list with the rows shown. A chosen file over the
 // limit is refused before it is read, and the list stays.
 TEST_F(DictEditor, AListOverTheLimitIsNamedAndNoSaveReplacesIt) {
-    const QString tooLarge = "File too large (16.1 MB; the limit is 16 MB)";
+    const QString tooLarge = "File too large (16,777,217 bytes; the limit is 16,777,216 bytes)";
     writeList("GettyDict.txt", "kid->child\r\n");
     growTo(path("GettyDict.txt"), tagging::kMaxListSize + 1);
     const QByteArray dictionary = readList("GettyDict.txt");

@@ -299,7 +299,11 @@ TEST_F(AtomicFileTest, ReadersTakeNoFileLargerThanTheirLimit) {
     const struct {
         qint64 size;
         const char* why;
-    } cases[] = {{kLimit + 1, "File too large (1.1 MB; the limit is 1 MB)"},
+    } cases[] = {{kLimit + 1, "File too large (1,048,577 bytes; the limit is 1,048,576 bytes)"},
+                 // Under a tenth of a megabyte over the limit, sizes are given in bytes.
+                 {kLimit + kLimit / 10 - 1,
+                  "File too large (1,153,432 bytes; the limit is 1,048,576 bytes)"},
+                 {kLimit + kLimit / 10, "File too large (1.1 MB; the limit is 1 MB)"},
                  {10 * kLimit - 1, "File too large (10.0 MB; the limit is 1 MB)"},
                  {10 * kLimit + 1, "File too large (10.1 MB; the limit is 1 MB)"},
                  {100 * kLimit + 1, "File too large (101 MB; the limit is 1 MB)"},
@@ -334,7 +338,8 @@ TEST_F(AtomicFileTest, ReadersTakeNoFileLargerThanTheirLimit) {
     // Nor is a file written that its reader would refuse.
     EXPECT_NO_THROW(files::checkSizeToWrite(file(), kLimit, kLimit));
     EXPECT_EQ(thrownMessage([&] { files::checkSizeToWrite(file(), kLimit + 1, kLimit); }),
-              "Unable to write to " + file() + ": File too large (1.1 MB; the limit is 1 MB)");
+              "Unable to write to " + file() +
+                  ": File too large (1,048,577 bytes; the limit is 1,048,576 bytes)");
 }
 
 // Names up to the file system's limit of 255 bytes are written. The temporary file's name

@@ -270,12 +270,14 @@ TEST_F(IniTest, AFileOverTheLimitIsNeitherReadNorReplaced) {
     growTo(file(), ini::kMaxFileSize + 1);
     const QByteArray before = readAll(file());
     ini::IniFile settings(file());
-    EXPECT_EQ(settings.whyNotRead(), "File too large (1.1 MB; the limit is 1 MB)");
+    EXPECT_EQ(settings.whyNotRead(),
+              "File too large (1,048,577 bytes; the limit is 1,048,576 bytes)");
     EXPECT_FALSE(settings.valueExists("AISettings", "Counter"));
     EXPECT_EQ(settings.readInteger("AISettings", "Counter", 7), 7);
     EXPECT_EQ(thrownMessage([&] { settings.writeInteger("AISettings", "Counter", 4); }),
               "Unable to write to " + file() +
-                  ": File too large (1.1 MB; the limit is 1 MB). The file could not be read, so "
+                  ": File too large (1,048,577 bytes; the limit is 1,048,576 bytes). The file "
+                  "could not be read, so "
                   "it is left as it is.");
     EXPECT_EQ(readAll(file()), before);
 
@@ -285,8 +287,52 @@ TEST_F(IniTest, AFileOverTheLimitIsNeitherReadNorReplaced) {
     EXPECT_EQ(thrownMessage([&] {
                   fresh.writeString("AISettings", "GeminiKey", QString(ini::kMaxFileSize, 'k'));
               }),
-              "Unable to write to " + file() + ": File too large (1.1 MB; the limit is 1 MB)");
+              "Unable to write to " + file() +
+                  ": File too large (1,048,613 bytes; the limit is 1,048,576 bytes)");
     EXPECT_EQ(readAll(file()), "[AISettings]\r\nCounter=1\r\n");
+}
+
+// Several settings written together reach the file in one write, or none of them does: near
+// the limit, or with one value that may not be written, the file and the object keep what they
+// held, and the error names every setting of the write.
+TEST_F(IniTest, SettingsWrittenTogetherAreAllWrittenOrNone) {
+    const QByteArray start = "[MainForm]\r\nWidth=1100\r\n";
+    const struct {
+        const char* name;
+        qint64 size;  // of the file before the write
+        QString lastValue;
+        const char* why;  // empty: written
+    } cases[] = {
+        {"room for all", ini::kMaxFileSize - 31, "7", ""},
+        {"one byte short of room", ini::kMaxFileSize - 30, "7",
+         ": File too large (1,048,577 bytes; the limit is 1,048,576 bytes)."},
+        {"a line break in the last", 100, "7\n[TextMax]",
+         "cannot be written to " /* the message names the key */},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file(), start);
+        growTo(file(), c.size);
+        const QByteArray before = readAll(file());
+        ini::IniFile settings(file());
+        const QList<ini::IniFile::Entry> entries = {{"MainForm", "Width", "1200"},
+                                                    {"MainForm", "Left", "30"},
+                                                    {"Ribbon", "Layout", c.lastValue}};
+        if (QByteArray(c.why).isEmpty()) {
+            settings.write(entries);
+            EXPECT_EQ(QFileInfo(file()).size(), ini::kMaxFileSize);
+            EXPECT_EQ(ini::IniFile(file()).readString("Ribbon", "Layout", "none"), "7");
+            continue;
+        }
+        const QString message = thrownMessage([&] { settings.write(entries); });
+        EXPECT_TRUE(message.contains(c.why)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(
+            "\rThese settings were not saved: [MainForm] Width, Left; [Ribbon] Layout."))
+            << message.toStdString();
+        EXPECT_EQ(readAll(file()), before);
+        EXPECT_EQ(settings.readString("MainForm", "Width", {}), "1100");
+        EXPECT_FALSE(settings.valueExists("MainForm", "Left"));
+    }
 }
 
 TEST(StrToInt, StrictConversion) {

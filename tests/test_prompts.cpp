@@ -251,7 +251,8 @@ TEST_F(Prompts, AnEmptyFileReadsAsNoListAndAnUnreadableOneIsAnError) {
     writeFile("GettyBlackList.txt", "cute\r\n");
     growTo(pipe, tagging::kMaxListSize + 1);
     EXPECT_EQ(thrownMessage([] { tagging::ReadGettyBlacklistCommaText(); }),
-              "Cannot read file \"" + pipe + "\". File too large (16.1 MB; the limit is 16 MB)");
+              "Cannot read file \"" + pipe +
+                  "\". File too large (16,777,217 bytes; the limit is 16,777,216 bytes)");
 }
 
 }  // namespace

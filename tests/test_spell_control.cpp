@@ -351,7 +351,8 @@ TEST_F(SpellControlTest, ADictionaryFileOverItsLimitIsNamedInABox) {
     EXPECT_FALSE(checker()->engine()->hasDictionary());
     EXPECT_EQ(dialogs.texts("message").filter("en_US.dic"),
               QStringList{"The dictionary " + path("en_US.dic") +
-                          " was not opened: File too large (64.1 MB; the limit is 64 MB). Spell "
+                          " was not opened: File too large (67,108,865 bytes; the limit is "
+                          "67,108,864 bytes). Spell "
                           "checking marks no word."});
     TcxTextEdit* title = Form1->CreateCard->cxTextEdit1;
     title->setText("a wrold");

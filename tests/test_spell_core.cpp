@@ -174,8 +174,8 @@ TEST_F(SpellFolder, DictionaryFilesOverTheirLimitAreNotOpenedAndNamed) {
         qint64 limit;
         const char* tooLarge;
     } cases[] = {
-        {"en_US.aff", spell::kMaxDictionarySize, "64.1 MB; the limit is 64 MB"},
-        {"en_US.dic", spell::kMaxDictionarySize, "64.1 MB; the limit is 64 MB"},
+        {"en_US.aff", spell::kMaxDictionarySize, "67,108,865 bytes; the limit is 67,108,864 bytes"},
+        {"en_US.dic", spell::kMaxDictionarySize, "67,108,865 bytes; the limit is 67,108,864 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +206,7 @@ TEST_F(SpellFolder, DictionaryFilesOverTheirLimitAreNotOpenedAndNamed) {
     EXPECT_FALSE(engine.isCorrect(u"wrold"));
     engine.addToDictionary("Fotolia");
     EXPECT_TRUE(engine.isCorrect(u"Fotolia"));
-    const QString tooLarge = "File too large (16.1 MB; the limit is 16 MB)";
+    const QString tooLarge = "File too large (16,777,217 bytes; the limit is 16,777,216 bytes)";
     ASSERT_EQ(refused.size(), 1);
     EXPECT_EQ(refused[0][0].toString(), "The user dictionary " + path("User.dic") +
                                             " was not read: " + tooLarge +

@@ -514,9 +514,10 @@ TEST_F(StartupTest, ASettingsFileOverTheLimitIsLeftAsItIsAndTheStartTakesTheDefa
     startProgram();
     EXPECT_EQ(
         dialogs.texts("message"),
-        QStringList{"The settings file \"" + file +
-                    "\" was not read: File too large (1.1 MB; the limit is 1 MB).\rThe "
-                    "program starts with its default settings and leaves the file as it is."});
+        QStringList{
+            "The settings file \"" + file +
+            "\" was not read: File too large (1,048,577 bytes; the limit is 1,048,576 bytes).\rThe "
+            "program starts with its default settings and leaves the file as it is."});
     EXPECT_EQ(dialogs.centredOnScreen(), dialogs.texts("message"));
     EXPECT_EQ(Form1->state().TitleMax(), 80);
     EXPECT_EQ(Form1->state().AICounter(), 0);
@@ -529,6 +530,43 @@ TEST_F(StartupTest, ASettingsFileOverTheLimitIsLeftAsItIsAndTheStartTakesTheDefa
     ASSERT_TRUE(closeProgram());
     EXPECT_TRUE(dialogs.texts("error").isEmpty()) << dialogs.texts("error").join('|').toStdString();
     EXPECT_EQ(QFileInfo(file).lastModified(), modified);
+    EXPECT_EQ(readAll(file), before);
+}
+
+// A settings file near its limit: each window's close writes all its keys or none, and the
+// box names the settings that were not saved, with sizes that tell the file from the limit.
+TEST_F(StartupTest, AClosePastTheLimitWritesNoKeyAndNamesTheSettingsNotSaved) {
+    makeDatabase("DB/KeywordsDB.db", threeRecords());
+    writeSettings("[TextMax]\r\nTitle=120\r\n");
+    const QString file = path("SpellIni.ini");
+    growTo(file, 1'048'568);
+    const QByteArray before = readAll(file);
+    startProgram();
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.allTexts().join('|').toStdString();
+
+    const QString unable = "Unable to write to " + file + ": File too large (";
+    const QString limit = " bytes; the limit is 1,048,576 bytes).\rThese settings were not saved: ";
+    frmTaggerPro->show();
+    frmTaggerPro->close();
+    ASSERT_EQ(dialogs.texts("error").size(), 1);
+    EXPECT_TRUE(dialogs.texts("error")[0].startsWith(unable + "1,048,"));
+    EXPECT_TRUE(dialogs.texts("error")[0].endsWith(
+        limit +
+        "[frmAITagger] Width, Height, Left, Top; [AISettings] AgencyIndex, AgenticChecked, "
+        "Temperature, PeopleCheck, CategoryCheck, KeysFrom, KeysTo, ImageColumnWidth."))
+        << dialogs.texts("error")[0].toStdString();
+    EXPECT_EQ(readAll(file), before);
+
+    ASSERT_TRUE(closeProgram());
+    ASSERT_EQ(dialogs.texts("error").size(), 2);
+    EXPECT_TRUE(dialogs.texts("error")[1].startsWith(unable + "1,048,"));
+    EXPECT_TRUE(dialogs.texts("error")[1].endsWith(
+        limit +
+        "[MainForm] Width, Height, Left, Top; [ActiveRecord] ID; [Ribbon] Layout; [SpellCheck] "
+        "SpellAsYouType, SpellTitle, SpellDesc, SpellKeys, SpellSummary, SpellBatchTitle, "
+        "SpellBatchKeys; [Annotation] FontSize, FontStyle, FontColor; [AISettings] Counter; "
+        "[Database] FileName."))
+        << dialogs.texts("error")[1].toStdString();
     EXPECT_EQ(readAll(file), before);
 }
 

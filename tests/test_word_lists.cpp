@@ -229,7 +229,7 @@ TEST_F(WordLists, APipeIsAFileThatCannotBeOpened) {
 // A list or a chosen file over the limit is refused, named, before any of it is read; a merge
 // whose list would grow past the limit writes nothing. Every list stays as it was.
 TEST_F(WordLists, FilesOverTheLimitAreRefusedAndTheListsStayAsTheyWere) {
-    const QString tooLarge = "File too large (16.1 MB; the limit is 16 MB)";
+    const QString tooLarge = "File too large (16,777,217 bytes; the limit is 16,777,216 bytes)";
     writeFile("list.txt", "cute\r\n");
     writeFile("GettyDict.txt", "kid->child\r\n");
     growTo(path("GettyDict.txt"), tagging::kMaxListSize + 1);
@@ -253,7 +253,8 @@ TEST_F(WordLists, FilesOverTheLimitAreRefusedAndTheListsStayAsTheyWere) {
                   tagging::mergeImport(tagging::ListKind::Blacklist, path("list.txt"),
                                        path("import.txt"));
               }),
-              "Unable to write to " + path("list.txt") + ": " + tooLarge);
+              "Unable to write to " + path("list.txt") +
+                  ": File too large (16,777,264 bytes; the limit is 16,777,216 bytes)");
     EXPECT_EQ(readFile("list.txt"), list);
 }
 

@@ -267,11 +267,21 @@ QString megabytes(qint64 bytes) {
     return QStringLiteral("%1.%2 MB").arg(tenths / 10).arg(tenths % 10);
 }
 
+// A count of bytes with a comma between thousands: "1,048,577 bytes".
+QString bytesText(qint64 bytes) {
+    QString digits = QString::number(bytes);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, u',');
+    return digits + QStringLiteral(" bytes");
+}
+
 }  // namespace
 
 QString tooLarge(qint64 size, qint64 maxSize) {
-    return QStringLiteral("File too large (%1; the limit is %2)")
-        .arg(megabytes(size), megabytes(maxSize));
+    // Less than a tenth of a megabyte over the limit would read as a tenth over it, or as the
+    // limit itself: such a size is given in bytes, and the limit too, so that the two compare.
+    constexpr qint64 kTenthOfMB = (qint64(1) << 20) / 10;
+    const auto shown = size - maxSize < kTenthOfMB ? bytesText : megabytes;
+    return QStringLiteral("File too large (%1; the limit is %2)").arg(shown(size), shown(maxSize));
 }
 
 ReadFailure openForReading(QFile& file, const QString& path, qint64 maxSize, QString* why) {

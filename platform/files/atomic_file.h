@@ -133,7 +133,8 @@ ReadFailure openForReading(QFile& file, const QString& path, qint64 maxSize,
 bool openRegularFile(QFile& file, const QString& path, QString* why = nullptr);
 
 // Why a file of size bytes is refused by a reader whose limit is maxSize: "File too large
-// (3072 MB; the limit is 16 MB)".
+// (3072 MB; the limit is 16 MB)", or in bytes for a size less than a tenth of a megabyte over
+// the limit: "File too large (1,048,577 bytes; the limit is 1,048,576 bytes)".
 QString tooLarge(qint64 size, qint64 maxSize);
 
 // A file's content, or why it was not read.

@@ -209,10 +209,54 @@ double IniFile::readFloat(const QString& section, const QString& key, double def
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    refuseUnread();
+    put(section, key, value);
+    save();
+}
+
+void IniFile::write(const QList<Entry>& entries) {
+    const auto notSaved = [&](const QString& why) {
+        // "[MainForm] Width, Height; [Ribbon] Layout": the keys by section, in the order given.
+        QStringList sections;
+        QList<QStringList> keys;
+        for (const Entry& entry : entries) {
+            qsizetype i = sections.indexOf(entry.section);
+            if (i < 0) {
+                i = sections.size();
+                sections << entry.section;
+                keys.append(QStringList());
+            }
+            keys[i] << entry.key;
+        }
+        QStringList groups;
+        for (qsizetype i = 0; i < sections.size(); ++i)
+            groups << '[' + sections[i] + "] " + keys[i].join(QStringLiteral(", "));
+        const QString sentence = why.endsWith('.') ? why : why + '.';
+        return errors::Error(sentence + QStringLiteral("\rThese settings were not saved: ") +
+                             groups.join(QStringLiteral("; ")) + '.');
+    };
+    // Nothing changes, in the file or here, unless every entry is written.
+    const QList<Line> lines = m_lines;
+    const Encoding encoding = m_encoding;
+    try {
+        refuseUnread();
+        for (const Entry& entry : entries) put(entry.section, entry.key, entry.value);
+        save();
+    } catch (const errors::Error& e) {
+        m_lines = lines;
+        m_encoding = encoding;
+        throw notSaved(e.message());
+    }
+}
+
+void IniFile::refuseUnread() const {
     if (!m_whyNotRead.isEmpty())
         throw errors::Error(QStringLiteral("Unable to write to %1: %2. The file could not be read, "
                                            "so it is left as it is.")
                                 .arg(QDir::toNativeSeparators(m_path), m_whyNotRead));
+}
+
+void IniFile::put(const QString& section, const QString& key, const QString& value) {
     if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value))
         throw errors::Error(QStringLiteral("The setting \"%1\" of section \"%2\" cannot be "
                                            "written to %3: it holds a line break, and each "
@@ -239,7 +283,6 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
             m_lines.insert(insertAt, newLine(line));
         }
     }
-    save();
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value) {

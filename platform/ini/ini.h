@@ -62,6 +62,18 @@ public:
     void writeBool(const QString& section, const QString& key, bool value);
     void writeFloat(const QString& section, const QString& key, double value);
 
+    // One setting of a write.
+    struct Entry {
+        QString section;
+        QString key;
+        QString value;
+    };
+    // Writes the entries in their order with one write of the file: all of them reach it or,
+    // when the write is refused or fails, none; the file and this object then keep what they
+    // held, and the error's message ends with the settings that were not saved ("These
+    // settings were not saved: [MainForm] Width, Height; [Ribbon] Layout.").
+    void write(const QList<Entry>& entries);
+
 private:
     enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
     struct Line {
@@ -77,6 +89,10 @@ private:
     void read(const QByteArray& bytes);
     QByteArray encode(const QString& text) const;
     Line newLine(const QString& text);
+    // Throws when the file was not read.
+    void refuseUnread() const;
+    // Sets the value in memory; throws for a line break.
+    void put(const QString& section, const QString& key, const QString& value);
     void save() const;
 
     QString m_path;
