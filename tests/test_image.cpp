@@ -748,15 +748,16 @@ TEST_F(ImageFiles, ARotatedPhotographIsUploadedUpright) {
     EXPECT_EQ(tagging::LoadThumbnailBitmap(path, 128).size(), QSize(85, 128));
 }
 
-// The PNG with an eXIf chunk holding one orientation tag, right after its header.
-QByteArray pngWithOrientation(const QByteArray& png, int orientation) {
+// The PNG with an eXIf chunk holding one orientation tag, right after its header or, when
+// afterPixels, right before its end.
+QByteArray pngWithOrientation(const QByteArray& png, int orientation, bool afterPixels = false) {
     const QByteArray body = exifData(orientation, true);
     QByteArray chunk(4, '\0');
     qToBigEndian<quint32>(quint32(body.size()), chunk.data());
     QByteArray crc(4, '\0');
     qToBigEndian<quint32>(crc32("eXIf" + body), crc.data());
-    const qsizetype afterHeader = 8 + 25;
-    return png.left(afterHeader) + chunk + "eXIf" + body + crc + png.mid(afterHeader);
+    const qsizetype at = afterPixels ? png.size() - 12 : 8 + 25;
+    return png.left(at) + chunk + "eXIf" + body + crc + png.mid(at);
 }
 
 // The WebP file of one picture (simple format) made an extended one, with an EXIF chunk
@@ -791,6 +792,7 @@ TEST_F(ImageFiles, WebpAndPngOrientationsComeOutUprightAsJpegsDo) {
             writeFile(dir, "o.jpg", withOrientation(jpegOf(picture, 95), orientation, false)));
         const std::pair<const char*, QByteArray> files[] = {
             {"o.png", pngWithOrientation(png, orientation)},
+            {"late.png", pngWithOrientation(png, orientation, true)},
             {"o.webp", webpWithOrientation(webp, picture.size(), orientation)},
         };
         for (const auto& [name, bytes] : files) {
