@@ -5,7 +5,10 @@
 #include <QRandomGenerator>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <string>
+#include <vector>
 
+#include "bench/make_bench_db.h"
 #include "platform/rtf/rtf.h"
 #include "platform/widgets/edits.h"
 
@@ -96,6 +99,39 @@ void BM_LoadIntoRichEdit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadIntoRichEdit)->Unit(benchmark::kMillisecond);
+
+// The text that the any-word search matches, of 1,000 stored summaries of about 2 KB each
+// (each with the header of a rich edit control), and of the 1 MB summary.
+void BM_SearchTextOfStoredSummaries(benchmark::State& state) {
+    std::vector<QByteArray> summaries;
+    qsizetype size = 0;
+    for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+        summaries.push_back(bench::benchSummary(seed));
+        size += summaries.back().size();
+    }
+    std::string text;
+    for (auto _ : state) {
+        for (const QByteArray& summary : summaries) {
+            text.clear();
+            rtf::appendSearchText(summary, text);
+            benchmark::DoNotOptimize(text.data());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_SearchTextOfStoredSummaries)->Unit(benchmark::kMicrosecond);
+
+void BM_SearchTextOfBatchSummary(benchmark::State& state) {
+    const QByteArray& bytes = summaryRtf();
+    std::string text;
+    for (auto _ : state) {
+        text.clear();
+        rtf::appendSearchText(bytes, text);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_SearchTextOfBatchSummary)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

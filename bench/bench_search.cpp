@@ -1,7 +1,7 @@
-// The Search card's searches on a 100,000-record database: from Enter in the search box
-// to the card painted with the result. Run by hand:
+// The Search card's searches on a 100,000-record database (or as many as --records=N says):
+// from Enter in the search box to the card painted with the result. Run by hand:
 //   cmake -S . -B build -G Ninja -DPIXOLET_BENCH=ON && cmake --build build --target bench_search
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_search
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_search [--records=N] [benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <QAbstractItemModel>
@@ -11,8 +11,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/form1.h"
 #include "app/program.h"
@@ -89,9 +91,18 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     program::applyLookAndFeelDefaults();
     app.setQuitOnLastWindowClosed(false);
+    bench::BenchDatabaseShape shape;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--records=", 10) != 0) continue;
+        shape.records = std::atoi(argv[i] + 10);
+        std::copy(argv + i + 1, argv + argc, argv + i);
+        --argc;
+        break;
+    }
     benchmark::Initialize(&argc, argv);
 
-    const QString database = bench::cachedBenchDatabase(QStringLiteral(PIXOLET_BENCH_DATA_DIR));
+    const QString database =
+        bench::cachedBenchDatabase(QStringLiteral(PIXOLET_BENCH_DATA_DIR), shape);
     QTemporaryDir folder;
     appfolder::setProgramFolderForTests(folder.path());
     for (const char* name : {"en_US.dic", "en_US.aff", "User.dic"})

@@ -137,6 +137,12 @@ const QStringList& benchWords() {
     return words;
 }
 
+QByteArray benchSummary(std::uint32_t seed, int bytes) {
+    Content content(seed);
+    const QString title = content.title(5);
+    return summary(content, title, content.distinctWords(45), bytes);
+}
+
 void makeBenchDatabase(const QString& path, const BenchDatabaseShape& shape) {
     QFile::remove(path);
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -21,6 +22,9 @@ struct BenchDatabaseShape {
 // The words the content is drawn from (lower case, ASCII). Each record's tags are distinct
 // words, so a word stands in the tags of keywords / size() of the records.
 const QStringList& benchWords();
+
+// A batch summary like those of the records: RTF of about bytes bytes, its content drawn by seed.
+QByteArray benchSummary(std::uint32_t seed, int bytes = 2048);
 
 // Writes a database of the program's schema with records made by shape, replacing any file
 // at path. Throws std::runtime_error when SQLite fails.

@@ -1,5 +1,7 @@
 #include "records/occurrences.h"
 
+#include "platform/text/text.h"
+
 namespace occurrences {
 
 QChar foldAtoZ(QChar ch) {
@@ -19,7 +21,9 @@ bool occursAt(QStringView text, qsizetype position, QStringView word) {
     return true;
 }
 
-QList<int> find(QStringView text, QStringView word) {
+QList<int> find(QStringView text, QStringView word, Letters letters) {
+    // Folding keeps every position, so the folded texts' occurrences are the text's.
+    if (letters == Letters::All) return find(text::foldCase(text), text::foldCase(word));
     QList<int> found;
     const qsizetype length = word.size();
     if (length == 0) return found;

@@ -12,10 +12,16 @@ namespace occurrences {
 QChar foldAtoZ(QChar ch);
 QString foldAtoZ(const QString& text);
 
-// Where word occurs in text, left to right: the start of each occurrence. The letters A to Z
-// match in either case, every other character only itself; a search goes on after the end of
-// the occurrence it found, so occurrences never overlap. An empty word occurs nowhere.
-QList<int> find(QStringView text, QStringView word);
+// Which letters match in either case.
+enum class Letters {
+    AtoZ,  // A to Z; every other character only itself
+    All,   // every letter, as the searches of the records compare (text::foldCase)
+};
+
+// Where word occurs in text, left to right: the start of each occurrence. Letters match as
+// letters says; a search goes on after the end of the occurrence it found, so occurrences
+// never overlap. An empty word occurs nowhere.
+QList<int> find(QStringView text, QStringView word, Letters letters = Letters::AtoZ);
 
 // True when text holds word at position, compared as find compares.
 bool occursAt(QStringView text, qsizetype position, QStringView word);

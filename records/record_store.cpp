@@ -4,6 +4,7 @@
 
 #include "platform/appfolder/appfolder.h"
 #include "platform/errors/errors.h"
+#include "platform/rtf/rtf.h"
 #include "platform/sql/sql.h"
 #include "records/backup_archive.h"
 #include "records/schema.h"
@@ -21,7 +22,11 @@ const QString RecordStore::kNoDatabaseOpen = QStringLiteral(
     "No database is open, so the record cannot be saved.\rOpen or create a database (Database "
     "menu) and save it there.");
 
-RecordStore::RecordStore(sql::Query* main, sql::Query* groups) : m_main(main), m_groups(groups) {}
+RecordStore::RecordStore(sql::Query* main, sql::Query* groups) : m_main(main), m_groups(groups) {
+    // The any-word search matches the stored summary's text, not its RTF. Nothing is stored
+    // for it: the text is read from each summary as the search runs.
+    main->connection()->addFunction(QByteArrayLiteral("SummaryText"), &rtf::appendSearchText);
+}
 
 void RecordStore::requireDatabase() const {
     if (m_main->connection()->database().isEmpty() || onPlaceholder())
@@ -112,7 +117,8 @@ void RecordStore::searchTags(const QString& input) {
 }
 
 void RecordStore::searchAnyWord(const QString& text) {
-    m_main->setSQL(QStringLiteral("Select * FROM tblTags WHERE \"AllKeys\" LIKE :allkeysword"));
+    m_main->setSQL(
+        QStringLiteral("Select * FROM tblTags WHERE SummaryText(\"AllKeys\") LIKE :allkeysword"));
     m_main->setParamString(QStringLiteral("allkeysword"), contained(text));
     m_main->open();
 }

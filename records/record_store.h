@@ -50,11 +50,15 @@ public:
     void reopen(const QString& statement);
 
     // The title search: "Select * FROM tblTags WHERE \"Title\" LIKE :titleword" with the
-    // text as typed between two '%'.
+    // text as typed between two '%'. Every search matches letters in either case
+    // (sql::registerLike).
     void searchTitle(const QString& text);
     // The tags search: every word of the trimmed input must occur (tagsSearch).
     void searchTags(const QString& input);
-    // The any-word search in the stored summary's RTF.
+    // The any-word search: "Select * FROM tblTags WHERE SummaryText(\"AllKeys\") LIKE
+    // :allkeysword" with the text as typed between two '%'. SummaryText is the stored
+    // summary's text as the record view shows it, each line break a blank
+    // (rtf::appendSearchText), so that control words and escapes of the RTF are not matched.
     void searchAnyWord(const QString& text);
 
     // Adds the record (its id is not used) and returns the engine's new ID; left open:

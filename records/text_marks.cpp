@@ -3,8 +3,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "records/occurrences.h"
-
 namespace marks {
 
 QChar searchChar(QChar ch) {
@@ -33,8 +31,8 @@ void paintWholeBackground(QTextDocument* document, const QColor& colour) {
 }
 
 QList<int> markOccurrences(QTextDocument* document, const QString& text, const QString& word,
-                           const QTextCharFormat& format) {
-    const QList<int> found = occurrences::find(text, word);
+                           const QTextCharFormat& format, occurrences::Letters letters) {
+    const QList<int> found = occurrences::find(text, word, letters);
     QTextCursor cursor(document);
     for (const int at : found) {
         cursor.setPosition(at);
@@ -44,11 +42,11 @@ QList<int> markOccurrences(QTextDocument* document, const QString& text, const Q
     return found;
 }
 
-QList<int> markYellow(QTextDocument* document, const QString& word) {
+QList<int> markYellow(QTextDocument* document, const QString& word, occurrences::Letters letters) {
     paintWholeBackground(document, kUnmarkedColor);
     QTextCharFormat yellow;
     yellow.setBackground(kMarkColor);
-    return markOccurrences(document, searchableText(*document), word, yellow);
+    return markOccurrences(document, searchableText(*document), word, yellow, letters);
 }
 
 }  // namespace marks

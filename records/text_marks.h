@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "records/occurrences.h"
+
 class QTextCharFormat;
 class QTextCursor;
 class QTextDocument;
@@ -27,10 +29,12 @@ void paintWholeBackground(QTextDocument* document, const QColor& colour);
 // text with one character per caret position (its raw text, or searchableText when a blank of
 // the word should also match a line break). Returns the occurrences' positions.
 QList<int> markOccurrences(QTextDocument* document, const QString& text, const QString& word,
-                           const QTextCharFormat& format);
+                           const QTextCharFormat& format,
+                           occurrences::Letters letters = occurrences::Letters::AtoZ);
 
 // The yellow search marks: the whole background white, then every occurrence of word yellow,
 // a blank of the word also matching a line break. Returns the occurrences' positions.
-QList<int> markYellow(QTextDocument* document, const QString& word);
+QList<int> markYellow(QTextDocument* document, const QString& word,
+                      occurrences::Letters letters = occurrences::Letters::AtoZ);
 
 }  // namespace marks

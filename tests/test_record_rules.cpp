@@ -44,11 +44,16 @@ TEST(KeywordList, Append) {
             << c.list;
 }
 
+// Where a word occurs; only A to Z match in either case, or every letter, as the searches of
+// the records match (positions stay those of the text, also after a character outside the basic
+// plane).
 TEST(Occurrences, Positions) {
+    using occurrences::Letters;
     const struct {
         const char* text;
         const char* word;
         QList<int> at;
+        Letters letters = Letters::AtoZ;
     } cases[] = {
         {"aaaa", "aa", {0, 2}},
         {"cat, Cat, CAT, category", "cat", {0, 5, 10, 15}},
@@ -59,9 +64,16 @@ TEST(Occurrences, Positions) {
         {"ca", "cat", {}},
         {"", "cat", {}},
         {"50% off, 500", "50%", {0}},
+        {"Zürich, ZÜRICH, zurich", "zürich", {0, 8}, Letters::All},
+        {"ΣΟΦΊΑ σοφία", "σοφία", {0, 6}, Letters::All},
+        {"\U00010400x \U00010428X", "\U00010428x", {0, 4}, Letters::All},
+        {"cat, Cat, CAT", "CAT", {0, 5, 10}, Letters::All},
+        {"STRASSE, straße", "STRASSE", {0}, Letters::All},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(occurrences::find(QString::fromUtf8(c.text), QString::fromUtf8(c.word)), c.at)
+        EXPECT_EQ(
+            occurrences::find(QString::fromUtf8(c.text), QString::fromUtf8(c.word), c.letters),
+            c.at)
             << c.text << " / " << c.word;
 }
 

@@ -68,7 +68,7 @@ TEST_F(RecordStoreTest, EachOperationLeavesItsStatementOpenOnItsRow) {
         {"tags search", [](RecordStore& s) { s.searchTags(" cat, "); },
          "SELECT * FROM tblTags WHERE Keys LIKE :word0", 2},
         {"any-word search", [](RecordStore& s) { s.searchAnyWord("Dog"); },
-         "Select * FROM tblTags WHERE \"AllKeys\" LIKE :allkeysword", 3},
+         "Select * FROM tblTags WHERE SummaryText(\"AllKeys\") LIKE :allkeysword", 3},
         {"update",
          [](RecordStore& s) {
              Record r = s.currentFields();
@@ -110,15 +110,24 @@ TEST_F(RecordStoreTest, InsertStandsOnTheNewRecordAndUpdateKeepsItsDate) {
               QStringList{"  Bears |2026-01-02|{\\rtf1 new}"});
 }
 
+// Maintenance and Save As (which connects again) reopen the search that was open.
 TEST_F(RecordStoreTest, SearchReopenedKeepsItsParameters) {
-    store().searchTitle(QStringLiteral("o"));
-    ASSERT_EQ(store().recordCount(), 1);
-    const QString statement = store().statement();
-    store().maintain();
-    EXPECT_FALSE(store().query()->active());
-    store().reopen(statement);
-    EXPECT_EQ(store().recordCount(), 1);
-    EXPECT_EQ(store().currentFields().title, "Dog");
+    const std::function<void(RecordStore&)> searches[] = {
+        [](RecordStore& s) { s.searchTitle(QStringLiteral("o")); },
+        [](RecordStore& s) { s.searchAnyWord(QStringLiteral("DOG")); },
+    };
+    for (const auto& search : searches) {
+        search(store());
+        ASSERT_EQ(store().recordCount(), 1);
+        const QString statement = store().statement();
+        store().maintain();
+        EXPECT_FALSE(store().query()->active());
+        dm.FDConnection1->disconnect();
+        dm.FDConnection1->connect();
+        store().reopen(statement);
+        EXPECT_EQ(store().recordCount(), 1);
+        EXPECT_EQ(store().currentFields().title, "Dog");
+    }
 }
 
 TEST_F(RecordStoreTest, FullListingOpensAgainOnlyWhenAnotherStatementOrNoneIsOpen) {

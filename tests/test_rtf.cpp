@@ -11,6 +11,7 @@
 #include "app/form1.h"
 #include "platform/rtf/rtf.h"
 #include "platform/widgets/dbrichedit.h"
+#include "records/text_marks.h"
 #include "tests/support/program_fixture.h"
 
 namespace {
@@ -136,6 +137,21 @@ QByteArray written(const QString& markup) {
 }
 
 const QString kLine = QString(QChar::LineSeparator);
+
+// The search text of the bytes, as the any-word search matches it.
+QString searchText(const QByteArray& bytes) {
+    std::string text;
+    rtf::appendSearchText(bytes, text);
+    return QString::fromStdString(text);
+}
+
+// The search text agrees with the document that the rich edit shows: its text, character
+// by character, each line break a blank, as the search marks count it.
+void expectSearchTextAgrees(const QByteArray& bytes) {
+    QTextDocument doc;
+    rtf::read(bytes, &doc);
+    EXPECT_EQ(searchText(bytes), marks::searchableText(doc)) << bytes.left(300).constData();
+}
 
 }  // namespace
 
@@ -323,8 +339,10 @@ TEST(RtfReader, ReadsOtherProgramsRtf) {
          "\\par\r\n}",
          "Segoe UI", 10, "Привет café да"},
     };
-    for (const Fixture& f : fixtures)
+    for (const Fixture& f : fixtures) {
         EXPECT_EQ(readBack(f.rtf, f.family, f.points), f.expected) << f.name;
+        expectSearchTextAgrees(f.rtf);
+    }
 }
 
 TEST(RtfReader, LoadsWhatItCanOfDamagedInput) {
@@ -361,6 +379,7 @@ TEST(RtfReader, LoadsWhatItCanOfDamagedInput) {
         QTextDocument doc;
         rtf::read(c.rtf, &doc);
         EXPECT_EQ(doc.toPlainText(), c.text) << c.name;
+        expectSearchTextAgrees(c.rtf);
     }
 }
 
@@ -409,6 +428,31 @@ TEST(RtfReader, LoadsTextThatIsNotRtf) {
         QTextDocument doc;
         rtf::read(c.bytes, &doc);
         EXPECT_EQ(doc.toPlainText(), c.text);
+        expectSearchTextAgrees(c.bytes);
+    }
+}
+
+// The text that the any-word search matches: the summary as shown, without the RTF's control
+// words and with its escapes decoded.
+TEST(RtfSearchText, IsTheTextTheRichEditShows) {
+    const struct {
+        QByteArray rtf;
+        QString text;
+    } cases[] = {
+        // As the program writes a summary: paragraphs, bold, an escaped letter.
+        {written(QStringLiteral("<b>Z\u00fcrich<> \u00fcber alles\n\nsun, lake")),
+         QStringLiteral("Z\u00fcrich \u00fcber alles  sun, lake")},
+        {"{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Segoe UI;}}\r\n\\pard\\f0\\fs18 "
+         "Sun{\\b set}\\par\r\nsun\r\nset\\line x\\tab y\\par\r\n}",
+         "Sunset sunset x\ty"},
+        // Two bytes to a character, and an ASCII byte that ends one.
+        {"{\\rtf1\\ansi\\ansicpg932 a\\'82\\'a0b\\'83\\'5c c}", QStringLiteral("a\u3042b\u30bd c")},
+        {"{\\rtf1\\ansi\\ansicpg65001 caf\\'c3\\'a9 ok}", QStringLiteral("caf\u00e9 ok")},
+        {"plain\r\ntext\rand\nmore", "plain text and more"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(searchText(c.rtf), c.text) << c.rtf.constData();
+        expectSearchTextAgrees(c.rtf);
     }
 }
 

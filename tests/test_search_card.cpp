@@ -242,7 +242,8 @@ TEST_F(SearchCard, AnyWordSearchMarksTheWordInTheRecordView) {
     start();
     // With a result: the word goes into "Search word" and is marked in the first record.
     search(control<TcxTextEdit>("cxTextEdit7"), "beach");
-    EXPECT_EQ(query()->sql(), "Select * FROM tblTags WHERE \"AllKeys\" LIKE :allkeysword");
+    EXPECT_EQ(query()->sql(),
+              "Select * FROM tblTags WHERE SummaryText(\"AllKeys\") LIKE :allkeysword");
     EXPECT_EQ(query()->paramValue("allkeysword").toString(), "%beach%");
     EXPECT_EQ(gridTitles(), QStringList{"Sunset beach"});
     EXPECT_EQ(status(), "Ready");
@@ -268,6 +269,44 @@ TEST_F(SearchCard, AnyWordSearchMarksTheWordInTheRecordView) {
     expectSelectAll();
 }
 
+// The any-word search matches the summary's text as the record view shows it, not its RTF, and
+// all three searches find a letter in either case; the marks stand where the search matched.
+TEST_F(SearchCard, SearchesMatchTheShownTextWithEveryLetterInEitherCase) {
+    start({{"Swiss", QStringLiteral("Zürich"), QStringLiteral("über, see"),
+            summary(QStringLiteral("Über Zürich\nParis 50% off"))},
+           {"Swiss", "Bern", "city", summary("Old town")}});
+    const QString zurich = QStringLiteral("Zürich");
+    const char *const title = "cxTextEdit4", *const tags = "cxTextEdit5",
+                      *const any = "cxTextEdit7";
+    const struct {
+        const char* box;
+        QString input;
+        QStringList titles;
+        QString marks;  // of the first record found, after an any-word search
+    } cases[] = {
+        {any, QStringLiteral("ZÜRICH"), {zurich}, ".....YYYYYY\n............."},
+        {any, QStringLiteral("zürich paris"), {zurich}, ".....YYYYYY\nYYYYY........"},
+        // Control words and the font table are no text.
+        {any, "par", {zurich}, "...........\nYYY.........."},
+        {any, "fs1", {}, ""},
+        {any, "Segoe", {}, ""},
+        // "%" and "_" stay wildcards.
+        {any, "z_rich%0", {zurich}, ""},
+        {any, "old_town", {"Bern"}, ""},
+        {title, QStringLiteral("ZÜRICH"), {zurich}, ""},
+        {tags, QStringLiteral("ÜBER SEE"), {zurich}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        search(control<TcxTextEdit>(c.box), c.input);
+        EXPECT_EQ(gridTitles(), c.titles);
+        if (!c.marks.isEmpty()) {
+            EXPECT_EQ(marks(), c.marks);
+        }
+    }
+    EXPECT_TRUE(dialogs.allTexts().isEmpty());
+}
+
 TEST_F(SearchCard, SelectAllShowsTheFullListingAndClearsTheBoxes) {
     start();
     search(control<TcxTextEdit>("cxTextEdit4"), "sun");
@@ -277,7 +316,7 @@ TEST_F(SearchCard, SelectAllShowsTheFullListingAndClearsTheBoxes) {
     expectSelectAll();
 }
 
-TEST_F(SearchCard, MarksEveryOccurrenceWithoutOverlapOrCaseOutsideAToZ) {
+TEST_F(SearchCard, MarksEveryOccurrenceWithoutOverlapInEitherCase) {
     const struct {
         QString text;
         QString word;
@@ -287,7 +326,7 @@ TEST_F(SearchCard, MarksEveryOccurrenceWithoutOverlapOrCaseOutsideAToZ) {
         {"sunset Sunset SUNSET", "Sunset", "YYYYYY.YYYYYY.YYYYYY", 0},
         {"aaaaa", "aa", "YYYY.", 0},
         {"a sunny\nbeach day", "sunny beach", "..YYYYY\nYYYYY....", 2},
-        {QStringLiteral("Café CAFÉ café"), QStringLiteral("café"), "YYYY......YYYY", 0},
+        {QStringLiteral("Café CAFÉ cafe café"), QStringLiteral("café"), "YYYY.YYYY......YYYY", 0},
         // The word is plain text here, not a pattern.
         {"50% off, 500", "50%", "YYY.........", 0},
         {"nothing here", "beach", "............", -1},

@@ -157,6 +157,24 @@ TEST_F(SqlTest, EngineErrorsCarryTheEngineMessageAndLeaveTheQueryClosed) {
     EXPECT_NO_THROW(q.execSQL());
 }
 
+// A function added to the connection serves its statements at once and after every connect.
+TEST_F(SqlTest, AddedFunctionsServeEveryConnect) {
+    connection.addFunction("Twice", [](QByteArrayView value, std::string& out) {
+        out.append(value.data(), value.size());
+        out.append(value.data(), value.size());
+    });
+    sql::Query q(&connection);
+    q.setSQL("SELECT Twice('ab\u00fc') AS T, Twice(x'6869') AS B, Twice(NULL) AS N");
+    for (int connect = 0; connect < 2; ++connect) {
+        q.open();
+        EXPECT_EQ(q.fieldByName("T").toString(), "ab\u00fcab\u00fc");
+        EXPECT_EQ(q.fieldByName("B").toString(), "hihi");
+        EXPECT_FALSE(q.fieldByName("N").isValid());
+        connection.disconnect();
+        connection.connect();
+    }
+}
+
 TEST_F(SqlTest, ConnectionParametersAndDisconnectCloseTheQueries) {
     connection.addParameter("LockingMode=Normal");
     connection.addParameter("Synchronous=Full");
@@ -268,16 +286,24 @@ protected:
 
 }  // namespace
 
-// LIKE follows the engine's rules, and a BLOB is read as text, as the engine does by
-// default; the system's engine may be built to never match BLOBs.
-TEST_F(SqlLike, MatchesTextAndBlobsByTheEngineRules) {
-    const QByteArray patterns[] = {"%beach%", "%BEACH%", "b_ach", "beach",   "%",          "",
-                                   "_",       "__",      "a%c",   "%a_c%",   "%é%",        "%É%",
-                                   "%ü_%",    "50%",     "%\\%",  "%'%",     "ab%%cd",     "%%",
-                                   "%_%",     "%_",      "x%y%z", "%ea%ch%", "%b%e%a%c%h%"};
+// The text with every letter folded as the connection's LIKE folds it.
+QByteArray folded(const QByteArray& utf8) {
+    return QString::fromUtf8(utf8).toCaseFolded().toUtf8();
+}
+
+// LIKE follows the engine's rules, except that every letter matches in either case, not only
+// A to Z; a BLOB is read as text, as the engine does by default (the system's engine may be
+// built to never match BLOBs).
+TEST_F(SqlLike, MatchesTextAndBlobsByTheEngineRulesWithEveryLetterInEitherCase) {
+    const QByteArray patterns[] = {
+        "%beach%", "%BEACH%",     "b_ach",    "beach",    "%",   "",     "_",
+        "__",      "a%c",         "%a_c%",    "%é%",      "%É%", "%ü_%", "50%",
+        "%\\%",    "%'%",         "ab%%cd",   "%%",       "%_%", "%_",   "x%y%z",
+        "%ea%ch%", "%b%e%a%c%h%", "%ZÜRICH%", "%z_rich%", "Z%h", "%k%",  "%σοφ%"};
     const QByteArray texts[] = {"beach", "Sunny BEACH day", "", "é", "É", "ü", "üx", "abc", "abxc",
                                 "a\\c", "50% off", "it's", "abcd", "ab--cd", "xyz", "bbeach",
-                                "{\\rtf1 be\\'e9ach}",
+                                "{\\rtf1 be\\'e9ach}", "Über Zürich", "zürich", "ZÜRICH!", "\u212A",
+                                "ΣΟΦΊΑ", QByteArray(40, 'x') + "ZÜRICH" + QByteArray(20, 'y'),
                                 // Long enough for the search to take 16 bytes at a time, with
                                 // near misses across the blocks and hits at both ends.
                                 QByteArray(13, 'x') + "BeacH" + QByteArray(40, '.') + "beac h",
@@ -286,11 +312,13 @@ TEST_F(SqlLike, MatchesTextAndBlobsByTheEngineRules) {
     for (const QByteArray& pattern : patterns)
         for (const QByteArray& text : texts) {
             SCOPED_TRACE(("'" + text + "' LIKE '" + pattern + "'").toStdString());
-            const int expected = engineLike(text, pattern);
+            const int expected = engineLike(folded(text), folded(pattern));
             EXPECT_EQ(like(text, pattern, false), expected);
             EXPECT_EQ(like(text, pattern, true), expected);
         }
     EXPECT_EQ(like("Sunset at the beach", "%beach%", true), 1);
+    EXPECT_EQ(like("ZÜRICH", "%zürich%", true), 1);
+    EXPECT_EQ(like("Zurich", "%zürich%", true), 0);
     // One hit at every place of a text longer than a few blocks of 16 bytes.
     for (int at = 0; at <= 40; ++at) {
         const QByteArray before(at, 'x'), after(40 - at, 'y');

@@ -1,12 +1,17 @@
-#include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtf/codepage.h"
 #include "platform/rtf/rtf.h"
@@ -64,7 +69,18 @@ struct Entry {
     char16_t character = 0;  // of Word::Char
 };
 
-Entry lookup(std::string_view name) {
+// The control word name, whose first eight letters key packs (wordKey).
+Entry lookup(std::string_view name, std::uint64_t key);
+
+// A word's first eight letters packed into a number, the first in the lowest byte.
+std::uint64_t wordKey(std::string_view name) {
+    std::uint64_t k = 0;
+    for (std::size_t i = 0; i < name.size() && i < 8; ++i)
+        k |= std::uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
+    return k;
+}
+
+Entry lookup(std::string_view name, std::uint64_t key) {
     // Sorted by name.
     static constexpr std::array kWords = std::to_array<Entry>({
         {"annotation", Word::SkipDest},
@@ -174,16 +190,40 @@ Entry lookup(std::string_view name) {
     });
     static_assert(std::is_sorted(kWords.begin(), kWords.end(),
                                  [](const Entry& a, const Entry& b) { return a.name < b.name; }));
-    const auto it = std::lower_bound(kWords.begin(), kWords.end(), name,
-                                     [](const Entry& e, std::string_view n) { return e.name < n; });
-    return it != kWords.end() && it->name == name ? *it : Entry{name, Word::Unknown};
+    // The words by their names' first eight letters packed into a number: a word costs a
+    // multiplication and, mostly, one comparison of numbers.
+    constexpr std::size_t kSlots = 512;
+    static_assert(kWords.size() < 255 && kWords.size() * 3 < kSlots);
+    const auto slotOf = [](std::uint64_t k) {
+        return std::size_t((k * 0x9E3779B97F4A7C15ull) >> 55);  // 9 bits: 512 slots
+    };
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint8_t index = 0xFF;
+    };
+    static const std::array<Slot, kSlots> kTable = [&] {
+        std::array<Slot, kSlots> table{};
+        for (std::size_t i = 0; i < kWords.size(); ++i) {
+            const std::uint64_t k = wordKey(kWords[i].name);
+            std::size_t slot = slotOf(k);
+            while (table[slot].index != 0xFF) slot = (slot + 1) % kSlots;
+            table[slot] = {k, static_cast<std::uint8_t>(i)};
+        }
+        return table;
+    }();
+    for (std::size_t slot = slotOf(key); kTable[slot].index != 0xFF; slot = (slot + 1) % kSlots) {
+        if (kTable[slot].key != key) continue;
+        const Entry& entry = kWords[kTable[slot].index];
+        if (name.size() <= 8 ? entry.name.size() == name.size() : entry.name == name) return entry;
+    }
+    return Entry{name, Word::Unknown};
 }
 
 constexpr int kMaxDepth = 1000;  // deeper groups share the state of the last one kept
 constexpr int kMaxHalfPoints = 3276;
 
 bool isLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return unsigned((c | 0x20) - 'a') < 26;
 }
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -216,24 +256,72 @@ void sanitize(QString& text) {
     text.truncate(out);
 }
 
-class Reader {
+// Moves p over plain text, up to the next '{', '}', '\\', CR or LF or the end. Returns true
+// when every byte passed is printable ASCII or a tab: text that reads as itself.
+bool scanPlain(const char*& p, const char* end) {
+    bool clean = true;
+#ifdef __SSE2__
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('}'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+        // Signed, the bytes from 0x80 up are below 0x20 too.
+        const __m128i unclean = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                 _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+        const unsigned specials = static_cast<unsigned>(_mm_movemask_epi8(special));
+        const unsigned dirty = static_cast<unsigned>(_mm_movemask_epi8(unclean));
+        if (specials) {
+            const int stop = __builtin_ctz(specials);
+            if (dirty & ((1u << stop) - 1)) clean = false;
+            p += stop;
+            return clean;
+        }
+        if (dirty) clean = false;
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (b == '{' || b == '}' || b == '\\' || b == '\r' || b == '\n') break;
+        if ((b < 0x20 && b != '\t') || b >= 0x80) clean = false;
+    }
+    return clean;
+}
+
+bool isClean(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 0x20 && b < 0x80) || b == '\t';
+}
+
+// What has been read of the font and colour tables.
+struct Tables {
+    int codepage = 1252;  // the document's
+    int defaultFont = 0;
+    std::map<int, Font> fonts;
+    std::vector<std::optional<QRgb>> colors;
+};
+
+// Reads an RTF document and hands its text to Out, run by run, with the paragraphs: Out is
+// the document that read() builds, or the plain text that searchText() gives. Both get the
+// same characters, so that what a search finds is what the rich edit shows.
+//
+// Out has newBlock() (a paragraph begins after the first), endBlock(alignment, formatting
+// at the end, whether it holds text), text(text, formatting) for a sanitized run and, when
+// Out::kTextOnly, ascii(bytes, size) for printable ASCII that reads as itself.
+template <class Out>
+class Parser {
 public:
-    Reader(const char* begin, const char* end, QTextDocument* document)
-        : m_p(begin),
-          m_end(end),
-          m_cursor(document),
-          m_defaultFamily(document->defaultFont().family()),
-          m_defaultHalfPoints(halfPointsOf(pointsOf(document->defaultFont()))) {
-        m_stack.reserve(64);
+    Parser(const char* begin, const char* end, Tables& tables, Out& out)
+        : m_p(begin), m_end(end), m_tables(tables), m_out(out) {
+        m_stack.reserve(16);
         m_stack.emplace_back();
     }
 
-    // Replaces the document's content. Clearing inside the edit block lets a shown
-    // edit lay the new content out lazily, as it does for setPlainText, instead of
-    // all at once when the block ends.
     void run() {
-        m_cursor.beginEditBlock();
-        m_cursor.document()->clear();
         while (m_p < m_end && !m_done) {
             switch (*m_p) {
                 case '{':
@@ -254,16 +342,13 @@ public:
                     break;
                 default: {
                     const char* start = m_p;
-                    while (m_p < m_end && *m_p != '{' && *m_p != '}' && *m_p != '\\' &&
-                           *m_p != '\r' && *m_p != '\n')
-                        ++m_p;
-                    bytes(start, m_p - start);
+                    const bool clean = scanPlain(m_p, m_end);
+                    bytes(start, m_p - start, false, clean);
                     break;
                 }
             }
         }
         finish();
-        m_cursor.endEditBlock();
     }
 
 private:
@@ -311,7 +396,9 @@ private:
             return;
         }
         const char* start = m_p;
-        while (m_p < m_end && isLetter(*m_p)) ++m_p;
+        std::uint64_t key = 0;  // wordKey(name), made as the letters are read
+        for (unsigned shift = 0; m_p < m_end && isLetter(*m_p); ++m_p, shift += 8)
+            if (shift < 64) key |= std::uint64_t(static_cast<unsigned char>(*m_p)) << shift;
         const std::string_view name(start, std::size_t(m_p - start));
         bool hasValue = false;
         bool negative = false;
@@ -328,7 +415,7 @@ private:
         if (m_p < m_end && *m_p == ' ') ++m_p;
         if (negative) value = -value;
         value = std::clamp(value, -2147483648LL, 2147483647LL);
-        keyword(name.size() <= 32 ? lookup(name) : Entry{name, Word::Unknown}, hasValue,
+        keyword(name.size() <= 32 ? lookup(name, key) : Entry{name, Word::Unknown}, hasValue,
                 int(value));
     }
 
@@ -343,14 +430,14 @@ private:
                 }
                 if (digits > 0) {
                     const char b = char(byte);
-                    bytes(&b, 1, true);
+                    bytes(&b, 1, true, isClean(b));
                 }
                 return;
             }
             case '\\':
             case '{':
             case '}':
-                bytes(&c, 1, true);
+                bytes(&c, 1, true, true);
                 return;
             case '\r':
             case '\n':
@@ -395,22 +482,23 @@ private:
             case Word::Rtf:
                 return;
             case Word::Ansi:
-                m_codepage = 1252;
+                setCodepage(1252);
                 return;
             case Word::Mac:
-                m_codepage = 10000;
+                setCodepage(10000);
                 return;
             case Word::Pc:
-                m_codepage = 437;
+                setCodepage(437);
                 return;
             case Word::Pca:
-                m_codepage = 850;
+                setCodepage(850);
                 return;
             case Word::AnsiCpg:
-                if (value > 0) m_codepage = value;
+                if (value > 0) setCodepage(value);
                 return;
             case Word::Deff:
-                m_defaultFont = value;
+                m_tables.defaultFont = value;
+                m_asciiKnown = false;
                 return;
             case Word::FontTbl:
                 setDest(Dest::FontTable);
@@ -528,9 +616,15 @@ private:
         }
     }
 
+    void setCodepage(int codepage) {
+        m_tables.codepage = codepage;
+        m_asciiKnown = false;
+    }
+
     // Bytes of text in the document's or the font's code page; escaped ones count as
-    // one fallback character each, literal ones one per byte.
-    void bytes(const char* data, qsizetype size, bool escaped = false) {
+    // one fallback character each, literal ones one per byte. Clean bytes are printable
+    // ASCII or tabs.
+    void bytes(const char* data, qsizetype size, bool escaped, bool clean) {
         switch (top().dest) {
             case Dest::Skip:
                 return;
@@ -559,6 +653,19 @@ private:
             if (size <= 0) return;
         }
         beginText();
+        if constexpr (Out::kTextOnly) {
+            // Printable ASCII after no undecoded byte reads as itself in every code page
+            // but those of two bytes per character; the bytes of a code page of one byte per
+            // character read alike whether they are decoded at once or later.
+            if (clean && asciiReadsAsItself() && (m_bytes.isEmpty() || m_singleByte)) {
+                decodeBytes();
+                if (!m_text.isEmpty()) flushText();
+                ensureBlock();
+                m_out.ascii(data, size);
+                m_blockHasText = true;
+                return;
+            }
+        }
         for (qsizetype i = 0; i < size; ++i) {
             const auto b = static_cast<unsigned char>(data[i]);
             if (b >= 0x20 || b == '\t') m_bytes += char(b);
@@ -572,7 +679,7 @@ private:
         m_text += QChar(c);
     }
 
-    // ---- the document
+    // ---- runs and paragraphs
 
     // Text is about to be added: a change of character formatting ends the run.
     void beginText() {
@@ -595,14 +702,14 @@ private:
         sanitize(m_text);
         if (m_text.isEmpty()) return;
         ensureBlock();
-        m_cursor.insertText(m_text, charFormat(m_run));
+        m_out.text(m_text, m_run);
         m_blockHasText = true;
         m_text.clear();
     }
 
     void ensureBlock() {
         if (!m_needBlock) return;
-        m_cursor.insertBlock(m_plainBlock, m_plainChars);
+        m_out.newBlock();
         m_needBlock = false;
         m_blockHasText = false;
     }
@@ -610,67 +717,45 @@ private:
     void paragraph() {
         flushText();
         ensureBlock();
-        endBlock(top().align, top().chars);
+        m_out.endBlock(top().align, top().chars, m_blockHasText);
         m_needBlock = true;
-    }
-
-    // Blocks begin with plain formats, so only what differs is set.
-    void endBlock(Qt::Alignment align, const CharProps& chars) {
-        if (align != Qt::AlignLeft || !m_firstBlockDone) {
-            QTextBlockFormat format;
-            format.setAlignment(align);
-            m_cursor.setBlockFormat(format);
-        }
-        m_firstBlockDone = true;
-        if (!m_blockHasText && !(chars == CharProps()))
-            m_cursor.setBlockCharFormat(charFormat(chars));
     }
 
     void finish() {
         flushText();
-        if (!m_needBlock) endBlock(m_lastAlign, m_run);
+        if (!m_needBlock) m_out.endBlock(m_lastAlign, m_run, m_blockHasText);
     }
 
-    const QTextCharFormat& charFormat(const CharProps& props) {
-        if (m_formatBuilt && props == m_formatProps) return m_format;
-        m_formatBuilt = true;
-        m_formatProps = props;
-        QTextCharFormat& format = m_format = QTextCharFormat();
-        if (props.bold) format.setFontWeight(QFont::Bold);
-        if (props.italic) format.setFontItalic(true);
-        if (props.underline) format.setFontUnderline(true);
-        if (props.strike) format.setFontStrikeOut(true);
-        // The document's own font is left to the document, so that text in it keeps the
-        // edit's exact size (RTF has half-points, the edits may count pixels).
-        const auto font = m_fonts.constFind(props.font >= 0 ? props.font : m_defaultFont);
-        if (font != m_fonts.constEnd() && !font->name.isEmpty() && font->name != m_defaultFamily)
-            format.setFontFamilies({font->name});
-        if (props.halfPoints > 0 && props.halfPoints != m_defaultHalfPoints)
-            format.setFontPointSize(props.halfPoints / 2.0);
-        if (const auto color = colorAt(props.fg, true)) format.setForeground(*color);
-        if (const auto color = colorAt(props.bg, false)) format.setBackground(*color);
-        return format;
-    }
+    // ---- code pages
 
-    std::optional<QColor> colorAt(int index, bool zeroIsEntry) const {
-        if (index < 0 || (index == 0 && !zeroIsEntry) || index >= int(m_colors.size()))
-            return std::nullopt;
-        if (!m_colors[index]) return std::nullopt;
-        return QColor::fromRgb(*m_colors[index]);
-    }
-
-    codepage::Decoder& decoderFor(int fontNumber) {
+    int codepageOf(int fontNumber) const {
         int cp = 0;
-        const auto font = m_fonts.constFind(fontNumber >= 0 ? fontNumber : m_defaultFont);
-        if (font != m_fonts.constEnd()) cp = font->codepage;
-        return decoder(cp > 0 ? cp : m_codepage);
+        const auto font = m_tables.fonts.find(fontNumber >= 0 ? fontNumber : m_tables.defaultFont);
+        if (font != m_tables.fonts.end()) cp = font->second.codepage;
+        return codepage::known(cp > 0 ? cp : m_tables.codepage);
     }
+
+    codepage::Decoder& decoderFor(int fontNumber) { return decoder(codepageOf(fontNumber)); }
 
     codepage::Decoder& decoder(int cp) {
         cp = codepage::known(cp);
         for (codepage::Decoder& d : m_decoders)
             if (d.codepage() == cp) return d;
         return m_decoders.emplace_back(cp);
+    }
+
+    // Whether ASCII bytes of the run read as themselves: they do except in the code pages
+    // whose characters may take two bytes, where an ASCII byte can end a character. Sets
+    // m_singleByte too.
+    bool asciiReadsAsItself() {
+        if (!m_asciiKnown || m_asciiFont != m_run.font) {
+            const int cp = codepageOf(m_run.font);
+            m_asciiSelf = cp != 932 && cp != 936 && cp != 949 && cp != 950 && cp != 1361;
+            m_singleByte = m_asciiSelf && cp != 65001;
+            m_asciiFont = m_run.font;
+            m_asciiKnown = true;
+        }
+        return m_asciiSelf;
     }
 
     // ---- font and colour tables
@@ -681,7 +766,7 @@ private:
 
     void decodeFontName() {
         const int cp = fontCodepage();
-        decoder(cp > 0 ? cp : m_codepage)
+        decoder(cp > 0 ? cp : m_tables.codepage)
             .append(m_fontText, m_fontName.constData(), m_fontName.size());
         m_fontName.clear();
     }
@@ -693,11 +778,12 @@ private:
         font.name = m_fontText;
         sanitize(font.name);
         font.name = font.name.trimmed();
-        if (m_fontNumber >= 0) m_fonts.insert(m_fontNumber, font);
+        if (m_fontNumber >= 0) m_tables.fonts.insert_or_assign(m_fontNumber, font);
         m_fontText.clear();
         m_fontNumber = -1;
         m_fontCharset = -1;
         m_fontCpg = 0;
+        m_asciiKnown = false;
     }
 
     void colorPart(int shift, int value) {
@@ -708,11 +794,11 @@ private:
     }
 
     void commitColor() {
-        if (m_colors.size() < 100000) {
+        if (m_tables.colors.size() < 100000) {
             if (m_colorGiven)
-                m_colors.emplace_back(m_color);
+                m_tables.colors.emplace_back(m_color);
             else
-                m_colors.emplace_back(std::nullopt);
+                m_tables.colors.emplace_back(std::nullopt);
         }
         m_color = 0;
         m_colorGiven = false;
@@ -720,33 +806,26 @@ private:
 
     const char* m_p;
     const char* const m_end;
-    QTextCursor m_cursor;
+    Tables& m_tables;
+    Out& m_out;
     std::vector<State> m_stack;
     int m_overflow = 0;
     bool m_done = false;
     int m_skip = 0;
 
-    int m_codepage = 1252;
-    int m_defaultFont = 0;
     std::vector<codepage::Decoder> m_decoders;
-    QHash<int, Font> m_fonts;
     QByteArray m_fontName;  // bytes of the entry's name not yet decoded
     QString m_fontText;
     int m_fontNumber = -1;
     int m_fontCharset = -1;  // none given
     int m_fontCpg = 0;
-    std::vector<std::optional<QRgb>> m_colors;
     QRgb m_color = 0;
     bool m_colorGiven = false;
 
-    const QString m_defaultFamily;
-    const int m_defaultHalfPoints;
-    const QTextBlockFormat m_plainBlock;
-    const QTextCharFormat m_plainChars;
-    bool m_firstBlockDone = false;
-    bool m_formatBuilt = false;
-    CharProps m_formatProps;
-    QTextCharFormat m_format;
+    bool m_asciiKnown = false;  // m_asciiSelf holds for m_asciiFont and the tables as they are
+    bool m_asciiSelf = true;
+    bool m_singleByte = true;
+    int m_asciiFont = -1;
 
     CharProps m_run;
     QByteArray m_bytes;
@@ -756,17 +835,141 @@ private:
     Qt::Alignment m_lastAlign = Qt::AlignLeft;
 };
 
+// The rich edit's document, run by run.
+class DocumentOut {
+public:
+    static constexpr bool kTextOnly = false;
+
+    DocumentOut(QTextDocument* document, const Tables& tables)
+        : m_cursor(document),
+          m_tables(tables),
+          m_defaultFamily(document->defaultFont().family()),
+          m_defaultHalfPoints(halfPointsOf(pointsOf(document->defaultFont()))) {}
+
+    QTextCursor& cursor() { return m_cursor; }
+
+    void newBlock() { m_cursor.insertBlock(m_plainBlock, m_plainChars); }
+
+    // Blocks begin with plain formats, so only what differs is set.
+    void endBlock(Qt::Alignment align, const CharProps& chars, bool hasText) {
+        if (align != Qt::AlignLeft || !m_firstBlockDone) {
+            QTextBlockFormat format;
+            format.setAlignment(align);
+            m_cursor.setBlockFormat(format);
+        }
+        m_firstBlockDone = true;
+        if (!hasText && !(chars == CharProps())) m_cursor.setBlockCharFormat(charFormat(chars));
+    }
+
+    void text(const QString& text, const CharProps& run) {
+        m_cursor.insertText(text, charFormat(run));
+    }
+
+private:
+    const QTextCharFormat& charFormat(const CharProps& props) {
+        if (m_formatBuilt && props == m_formatProps) return m_format;
+        m_formatBuilt = true;
+        m_formatProps = props;
+        QTextCharFormat& format = m_format = QTextCharFormat();
+        if (props.bold) format.setFontWeight(QFont::Bold);
+        if (props.italic) format.setFontItalic(true);
+        if (props.underline) format.setFontUnderline(true);
+        if (props.strike) format.setFontStrikeOut(true);
+        // The document's own font is left to the document, so that text in it keeps the
+        // edit's exact size (RTF has half-points, the edits may count pixels).
+        const auto font = m_tables.fonts.find(props.font >= 0 ? props.font : m_tables.defaultFont);
+        if (font != m_tables.fonts.end() && !font->second.name.isEmpty() &&
+            font->second.name != m_defaultFamily)
+            format.setFontFamilies({font->second.name});
+        if (props.halfPoints > 0 && props.halfPoints != m_defaultHalfPoints)
+            format.setFontPointSize(props.halfPoints / 2.0);
+        if (const auto color = colorAt(props.fg, true)) format.setForeground(*color);
+        if (const auto color = colorAt(props.bg, false)) format.setBackground(*color);
+        return format;
+    }
+
+    std::optional<QColor> colorAt(int index, bool zeroIsEntry) const {
+        if (index < 0 || (index == 0 && !zeroIsEntry) || index >= int(m_tables.colors.size()))
+            return std::nullopt;
+        if (!m_tables.colors[index]) return std::nullopt;
+        return QColor::fromRgb(*m_tables.colors[index]);
+    }
+
+    QTextCursor m_cursor;
+    const Tables& m_tables;
+    const QString m_defaultFamily;
+    const int m_defaultHalfPoints;
+    const QTextBlockFormat m_plainBlock;
+    const QTextCharFormat m_plainChars;
+    bool m_firstBlockDone = false;
+    bool m_formatBuilt = false;
+    CharProps m_formatProps;
+    QTextCharFormat m_format;
+};
+
+// Appends a character of the document's text to a search text: a line break within a
+// paragraph as a blank, as searchText() says.
+void appendSearchChar(std::string& out, char32_t c) {
+    if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = ' ';
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Appends text, whose surrogates come in pairs, to a search text.
+void appendChars(std::string& out, QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            appendSearchChar(out, QChar::surrogateToUcs4(u, text[i + 1].unicode()));
+            ++i;
+        } else {
+            appendSearchChar(out,
+                             QChar::isSurrogate(u) ? char32_t(QChar::ReplacementCharacter) : u);
+        }
+    }
+}
+
+// The document's text alone, for searchText().
+class TextOut {
+public:
+    static constexpr bool kTextOnly = true;
+
+    explicit TextOut(std::string& out) : m_out(out) {}
+
+    void newBlock() { m_out += ' '; }
+    void endBlock(Qt::Alignment, const CharProps&, bool) {}
+    void text(const QString& text, const CharProps&) { appendChars(m_out, text); }
+    void ascii(const char* data, qsizetype size) { m_out.append(data, std::size_t(size)); }
+
+private:
+    std::string& m_out;
+};
+
 // Where an RTF document begins, or -1 when the bytes hold none.
-qsizetype rtfStart(const QByteArray& bytes) {
+qsizetype rtfStart(QByteArrayView bytes) {
     qsizetype i = 0;
     if (bytes.startsWith("\xEF\xBB\xBF")) i = 3;
     while (i < bytes.size() &&
            (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
         ++i;
-    return QByteArrayView(bytes).sliced(i).startsWith("{\\rtf") ? i : -1;
+    return bytes.sliced(i).startsWith("{\\rtf") ? i : -1;
 }
 
-QString plainText(const QByteArray& bytes) {
+QString plainText(QByteArrayView bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError()) return text;
@@ -784,10 +987,34 @@ void read(const QByteArray& rtf, QTextDocument* document) {
     if (start < 0) {
         document->setPlainText(plainText(rtf));
     } else {
-        Reader(rtf.constData() + start, rtf.constData() + rtf.size(), document).run();
+        Tables tables;
+        DocumentOut out(document, tables);
+        // Clearing inside the edit block lets a shown edit lay the new content out lazily,
+        // as it does for setPlainText, instead of all at once when the block ends.
+        out.cursor().beginEditBlock();
+        document->clear();
+        Parser<DocumentOut>(rtf.constData() + start, rtf.constData() + rtf.size(), tables, out)
+            .run();
+        out.cursor().endEditBlock();
     }
     document->setUndoRedoEnabled(undo);
     document->setModified(false);
+}
+
+void appendSearchText(QByteArrayView rtf, std::string& out) {
+    const qsizetype start = rtfStart(rtf);
+    if (start >= 0) {
+        Tables tables;
+        TextOut text(out);
+        Parser<TextOut>(rtf.constData() + start, rtf.constData() + rtf.size(), tables, text).run();
+        return;
+    }
+    // A plain text becomes paragraphs as setPlainText makes them: CR LF, CR and LF each end one.
+    QString text = plainText(rtf);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (QChar& c : text)
+        if (c == u'\r' || c == u'\n') c = u' ';
+    appendChars(out, text);
 }
 
 }  // namespace rtf

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <string>
 
 class QTextDocument;
 
@@ -17,5 +19,11 @@ QByteArray write(const QTextDocument& document);
 // loaded as plain text (UTF-8, or Windows-1252 when it is not valid UTF-8). Never
 // fails: whatever can be read of damaged RTF is loaded.
 void read(const QByteArray& rtf, QTextDocument* document);
+
+// Appends to out, in UTF-8, the text that read() gives the document (not RTF: its plain text),
+// with every line break, between paragraphs and within one, as one blank: the text that a
+// search of the stored summaries matches, as the rich edit shows it and its search marks
+// count it. Never fails; much faster than read(), as no document is built.
+void appendSearchText(QByteArrayView rtf, std::string& out);
 
 }  // namespace rtf

@@ -12,6 +12,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/text/text.h"
+
 namespace sql {
 namespace {
 
@@ -47,6 +49,55 @@ constexpr unsigned char caseBit(unsigned char folded) {
     return folded >= 'a' && folded <= 'z' ? 0x20 : 0;
 }
 
+void appendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The text's characters, as the engine reads them, folded (text::foldCase) and written as
+// UTF-8 into out: two texts hold the same folded characters in a row exactly where their
+// folded bytes do, so a search for a folded needle may compare bytes.
+void foldUtf8(const unsigned char* text, std::size_t size, std::string& out) {
+    out.clear();
+    out.reserve(size + size / 2);
+    const unsigned char* p = text;
+    const unsigned char* const end = text + size;
+    while (p < end) {
+#ifdef __SSE2__
+        // Sixteen ASCII bytes at a time: A to Z gain the case bit, the rest stays.
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(bytes)) break;
+            const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
+                                                _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
+            char block[16];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block),
+                             _mm_or_si128(bytes, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+            out.append(block, 16);
+            p += 16;
+        }
+        if (p >= end) break;
+#endif
+        if (*p < 0x80)
+            out += static_cast<char>(foldAscii(*p++));
+        else
+            appendUtf8(out, text::foldCase(readUtf8(p, end)));
+    }
+}
+
 // True when every byte is ASCII: then each byte is one character.
 bool isAscii(const unsigned char* text, std::size_t size) {
     std::size_t i = 0;
@@ -60,13 +111,14 @@ bool isAscii(const unsigned char* text, std::size_t size) {
     return (high & 0x8080808080808080ull) == 0;
 }
 
-// The characters of a text for the matcher: its bytes when it is ASCII, else its code points.
+// The folded characters of a text for the matcher: its bytes when it is ASCII, else its code
+// points.
 struct AsciiText {
     const unsigned char* bytes;
-    std::uint32_t operator[](std::size_t i) const { return bytes[i]; }
+    std::uint32_t operator[](std::size_t i) const { return foldAscii(bytes[i]); }
 };
 struct DecodedText {
-    const std::uint32_t* chars;
+    const std::uint32_t* chars;  // folded
     std::uint32_t operator[](std::size_t i) const { return chars[i]; }
 };
 
@@ -93,27 +145,38 @@ public:
             }
             afterAny = false;
             Segment& segment = m_segments.back();
-            if (c != '_') segment.literals.push_back({segment.length, foldAscii(c)});
+            if (c != '_') segment.literals.push_back({segment.length, text::foldCase(c)});
             ++segment.length;
         }
         for (const Segment& s : m_segments) m_length += s.length;
-        // "%" + ASCII text without wildcards + "%": a search for that text.
+        // "%" + text without wildcards + "%": a search for that text.
         m_contains = m_segments.size() == 3 && m_segments[0].length == 0 &&
                      m_segments[2].length == 0 && m_segments[1].length > 0 &&
                      m_segments[1].literals.size() == m_segments[1].length;
-        for (std::size_t i = 0; m_contains && i < m_segments[1].literals.size(); ++i) {
-            m_contains = m_segments[1].literals[i].c < 0x80;
-            m_needle += static_cast<char>(m_segments[1].literals[i].c);
+        if (!m_contains) return;
+        for (const Literal& literal : m_segments[1].literals) {
+            appendUtf8(m_needle, literal.c);
+            m_needleAscii = m_needleAscii && literal.c < 0x80;
         }
     }
 
     bool matches(const unsigned char* text, std::size_t size) const {
-        if (m_contains) return containsAscii(text, size);
+        if (m_contains) {
+            // A hit among ASCII bytes is a hit whatever else the text holds; without one, the
+            // text's other characters may still fold to the needle's.
+            if (m_needleAscii && containsBytes<true>(text, size)) return true;
+            if (isAscii(text, size)) return false;
+            thread_local std::string folded;
+            foldUtf8(text, size, folded);
+            return containsBytes<false>(reinterpret_cast<const unsigned char*>(folded.data()),
+                                        folded.size());
+        }
         if (isAscii(text, size)) return matchSegments(AsciiText{text}, size);
-        std::vector<std::uint32_t> chars;
+        thread_local std::vector<std::uint32_t> chars;
+        chars.clear();
         chars.reserve(size);
         for (const unsigned char *p = text, *end = text + size; p < end;)
-            chars.push_back(readUtf8(p, end));
+            chars.push_back(text::foldCase(readUtf8(p, end)));
         return matchSegments(DecodedText{chars.data()}, chars.size());
     }
 
@@ -131,7 +194,7 @@ private:
     template <typename Text>
     static bool fitsAt(const Segment& segment, const Text& text, std::size_t at) {
         for (const Literal& literal : segment.literals)
-            if (foldAscii(text[at + literal.offset]) != literal.c) return false;
+            if (text[at + literal.offset] != literal.c) return false;
         return true;
     }
 
@@ -156,20 +219,28 @@ private:
         return true;
     }
 
+    // Whether the needle stands at at, its ASCII letters in either case when kFold.
+    template <bool kFold>
     bool needleAt(const unsigned char* at) const {
-        for (std::size_t k = 1; k + 1 < m_needle.size(); ++k)
-            if (foldAscii(at[k]) != static_cast<unsigned char>(m_needle[k])) return false;
+        for (std::size_t k = 1; k + 1 < m_needle.size(); ++k) {
+            const unsigned char c = kFold ? foldAscii(at[k]) : at[k];
+            if (c != static_cast<unsigned char>(m_needle[k])) return false;
+        }
         return true;
     }
 
-    // An ASCII byte is always a character of its own, so the search can run on bytes.
-    // Candidates are the places where the needle's first and last bytes both fit.
-    bool containsAscii(const unsigned char* text, std::size_t size) const {
+    // Whether text holds the needle's bytes, their ASCII letters in either case when kFold.
+    // For an ASCII needle each byte found is a character of its own; a needle of folded
+    // UTF-8 is searched in text folded the same way. Candidates are the places where the
+    // needle's first and last bytes both fit.
+    template <bool kFold>
+    bool containsBytes(const unsigned char* text, std::size_t size) const {
         const std::size_t n = m_needle.size();
         if (size < n) return false;
         const auto first = static_cast<unsigned char>(m_needle.front());
         const auto last = static_cast<unsigned char>(m_needle.back());
-        const unsigned char firstBit = caseBit(first), lastBit = caseBit(last);
+        const unsigned char firstBit = kFold ? caseBit(first) : 0;
+        const unsigned char lastBit = kFold ? caseBit(last) : 0;
         const std::size_t places = size - n + 1;
         std::size_t i = 0;
 #ifdef __SSE2__
@@ -185,14 +256,14 @@ private:
             unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
                 _mm_and_si128(_mm_cmpeq_epi8(a, firstWant), _mm_cmpeq_epi8(b, lastWant))));
             while (mask) {
-                if (needleAt(text + i + __builtin_ctz(mask))) return true;
+                if (needleAt<kFold>(text + i + __builtin_ctz(mask))) return true;
                 mask &= mask - 1;
             }
         }
 #endif
         for (; i < places; ++i)
             if ((text[i] | firstBit) == first && (text[i + n - 1] | lastBit) == last &&
-                needleAt(text + i))
+                needleAt<kFold>(text + i))
                 return true;
         return false;
     }
@@ -200,7 +271,8 @@ private:
     std::vector<Segment> m_segments;
     std::size_t m_length = 0;  // of all segments together: the shortest text that can match
     bool m_contains = false;
-    std::string m_needle;  // folded
+    std::string m_needle;  // folded, in UTF-8
+    bool m_needleAscii = true;
 };
 
 // A value's bytes as text, up to its first NUL; a BLOB is read where it is stored.

@@ -23,9 +23,20 @@ namespace sql {
 // ----------------------------------------------------------------------------------------
 // Connection
 
+namespace {
+
+// A function added with Connection::addFunction.
+struct AddedFunction {
+    QByteArray name;
+    Connection::TextFunction function;
+};
+
+}  // namespace
+
 struct Connection::Impl {
     QString database;
-    QStringList parameters;  // "Name=Value", in the order added
+    QStringList parameters;                                 // "Name=Value", in the order added
+    std::vector<std::unique_ptr<AddedFunction>> functions;  // each where the engine keeps it
     sqlite3* db = nullptr;
 };
 
@@ -108,6 +119,35 @@ void openFilesWithoutWaiting() {
     });
 }
 
+void callTextFunction(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
+    sqlite3_value* value = argv[0];
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const void* bytes = type == SQLITE_BLOB ? sqlite3_value_blob(value) : sqlite3_value_text(value);
+    const int size = sqlite3_value_bytes(value);
+    const auto* function = static_cast<const AddedFunction*>(sqlite3_user_data(context));
+    thread_local std::string out;
+    out.clear();
+    try {
+        function->function(QByteArrayView(static_cast<const char*>(bytes), size), out);
+    } catch (const std::bad_alloc&) {
+        // The result does not fit in memory: the statement fails as the engine's own would.
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    sqlite3_result_text64(context, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+bool registerFunction(sqlite3* db, const AddedFunction& function) {
+    return sqlite3_create_function_v2(db, function.name.constData(), 1,
+                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                      const_cast<AddedFunction*>(&function), callTextFunction,
+                                      nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 }  // namespace
 
 void setBusyTimeoutForTests(int milliseconds) {
@@ -148,6 +188,11 @@ QStringList Connection::parameters() const {
     return d->parameters;
 }
 
+void Connection::addFunction(const QByteArray& name, TextFunction function) {
+    d->functions.push_back(std::make_unique<AddedFunction>(AddedFunction{name, function}));
+    if (d->db && !registerFunction(d->db, *d->functions.back())) throw Error(engineMessage(d->db));
+}
+
 void Connection::connect() {
     if (d->db) return;
     if (d->database.isEmpty())
@@ -165,7 +210,10 @@ void Connection::connect() {
     sqlite3_extended_result_codes(db, 1);
     // Another program holding a write lock makes a statement wait a moment, then fail.
     sqlite3_busy_timeout(db, busyMilliseconds());
-    if (!registerLike(db)) {
+    bool registered = registerLike(db);
+    for (const auto& function : d->functions)
+        registered = registered && registerFunction(db, *function);
+    if (!registered) {
         const QString message = engineMessage(db);
         sqlite3_close_v2(db);
         throw Error(message);

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <string>
 
 #include "platform/errors/errors.h"
 
@@ -43,6 +44,13 @@ public:
     // connect (and at once when connected). Parameters stay for the rest of the run.
     void addParameter(const QString& nameValue);
     QStringList parameters() const;
+
+    // A function of one value for the statements, added to the engine at every connect (and
+    // at once when connected): it is handed the value's bytes (a BLOB's, or a text's in UTF-8)
+    // and appends its result, text in UTF-8, to out; NULL gives NULL. It may throw only
+    // std::bad_alloc, which fails the statement.
+    using TextFunction = void (*)(QByteArrayView value, std::string& out);
+    void addFunction(const QByteArray& name, TextFunction function);
 
     // Opens the file named by setDatabase; a file that does not exist is created as an
     // empty database. Throws Error when there is no database name or the file can't be opened.
@@ -122,7 +130,8 @@ public:
     bool locate(const QString& field, const QVariant& value);
 
     // Changes one row: edit, set fields, post. Post writes the changed fields with
-    // UPDATE <table> SET ... WHERE ID = <the row's ID> and emits afterPost.
+    // UPDATE <table> SET ... WHERE rowid = <the row's key> (the key is the INTEGER PRIMARY
+    // KEY column of the result, "ID" for tblTags) and emits afterPost.
     void edit();
     void setFieldValue(const QString& name, const QVariant& value);
     void post();

@@ -69,6 +69,27 @@ QString documentText(const QTextDocument& document) {
     return text;
 }
 
+QString foldCase(QStringView text) {
+    QString folded = text.toString();
+    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+    const qsizetype n = folded.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = out[i];
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(out[i + 1])) {
+            const char32_t c = foldCase(QChar::surrogateToUcs4(u, out[i + 1]));
+            if (QChar::requiresSurrogates(c)) {
+                out[i] = QChar::highSurrogate(c);
+                out[i + 1] = QChar::lowSurrogate(c);
+            }
+            ++i;
+        } else if (!QChar::isSurrogate(u)) {
+            const char32_t c = foldCase(char32_t(u));
+            if (!QChar::requiresSurrogates(c)) out[i] = char16_t(c);
+        }
+    }
+    return folded;
+}
+
 QString decodeFile(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
     if (bytes.startsWith("\xFF\xFE"))

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 class QTextDocument;
 
@@ -33,6 +34,16 @@ QString decodeFile(const QByteArray& bytes);
 // The lines of a text as a string list reads them: CR LF, LF and CR each end a line, and a
 // break at the very end adds no empty line.
 QStringList splitLines(const QString& text);
+
+// A character as the searches compare it: every letter in its case-folded form (Qt's simple
+// Unicode case folding, so "Ü" and "ü" are one, as are "Σ" and "σ"), every other character as
+// it stands. The folded form of a character takes as many UTF-16 units as the character.
+inline char32_t foldCase(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return QChar::toCaseFolded(c);
+}
+// The text with every character folded; it keeps its length, so positions stay the same.
+QString foldCase(QStringView text);
 
 // Text in Windows-1252, with replacement for every character the code page cannot hold.
 QByteArray toWindows1252(const QString& text, char replacement = '?');

@@ -95,7 +95,8 @@ void TSearchCard::ShowYellowHighlights() {
         QTextCursor cursor(document);
         cursor.beginEditBlock();
         const auto endBlock = errors::finally([&cursor] { cursor.endEditBlock(); });
-        found = marks::markYellow(document, word);
+        // Letters match in either case as the searches match them.
+        found = marks::markYellow(document, word, occurrences::Letters::All);
     }
     if (found.isEmpty()) return;
     m_frame.HighlightsShown = true;
