@@ -77,11 +77,11 @@ void TForm1::buildFrame() {
     dxSpellChecker1->setObjectName(QStringLiteral("dxSpellChecker1"));
     bindSpellChecker();
 
-    // Client area 1051 x 725 at design; the ribbon, cards and status bar fill it. The
-    // designed place, left 0 and top 0, is the frame's.
+    // The ribbon, cards and status bar fill the client area. The designed place, left 0 and
+    // top 0, is the frame's.
     m_outerBounds = new OuterBounds(this);
-    resize(1051, 725);
-    m_outerBounds->setOuterMinimumSize(QSize(1067, 764));
+    resize(kClientSize);
+    m_outerBounds->setOuterMinimumSize(kMinimumSize);
     m_outerBounds->moveOuter(QPoint(0, 0));
 }
 

@@ -133,6 +133,12 @@ public:
     // status bar; the data module is made after this window.
     void bindDataSource();
 
+    // The window's size: its client area as designed, and its smallest outer size, frame
+    // included. Once the settings file holds its bounds, the start lowers the smallest height
+    // to the client's 725: the stored size may be lower than the designed minimum of 764.
+    static constexpr QSize kClientSize{1051, 725};
+    static constexpr QSize kMinimumSize{1067, 764};
+    static constexpr QSize kMinimumSizeWithStoredBounds{1067, 725};
     // The window's outer bounds, frame included (what the settings file stores).
     OuterBounds* m_outerBounds = nullptr;
     QRect outerGeometry() const;

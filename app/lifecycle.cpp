@@ -22,6 +22,7 @@
 #include "records/record_store.h"
 #include "records/windows/createcard.h"
 #include "records/windows/searchcard.h"
+#include "records/windows/window_bounds.h"
 
 namespace {
 
@@ -131,12 +132,9 @@ void TForm1::openStartDatabase(const QString& path) {
 }
 
 void TForm1::applyBounds(const settingsfile::WindowBounds& bounds) {
-    m_outerBounds->setOuterMinimumSize(QSize(1067, 725));
-    resize(QSize(1051, 725));
-    // A width or height that is no integer takes the client size just given; bounds that
-    // would not fit on a screen are taken onto one.
-    m_outerBounds->setOuterGeometry(StoredBounds{
-        bounds.left, bounds.top, bounds.width.value_or(width()), bounds.height.value_or(height())});
+    m_outerBounds->setOuterMinimumSize(kMinimumSizeWithStoredBounds);
+    resize(kClientSize);
+    windowbounds::restore(*this, *m_outerBounds, bounds);
 }
 
 void TForm1::FormCloseQuery(bool& CanClose) {
@@ -153,9 +151,7 @@ void TForm1::FormCloseQuery(bool& CanClose) {
 
 settings::MainWindow TForm1::currentSettings() const {
     settings::MainWindow current;
-    const QRect outer = outerGeometry();
-    current.bounds =
-        settingsfile::WindowBounds{outer.width(), outer.height(), outer.left(), outer.top()};
+    current.bounds = windowbounds::current(*m_outerBounds);
     // The current row of whatever the main query holds, the full listing or the last search.
     current.activeRecord = DM->records().currentIdIfAny().value_or(-1);
     current.ribbonLayout = static_cast<int>(dxRibbon1->ribbonLayout());

@@ -19,6 +19,7 @@
 #include "records/main_state.h"
 #include "records/main_window_port.h"
 #include "records/settings_file.h"
+#include "records/windows/window_bounds.h"
 #include "tagging/batch_grid_model.h"
 #include "tagging/tagger_rules.h"
 #include "tagging/tagger_settings.h"
@@ -47,13 +48,7 @@ void TfrmTaggerPro::FormShow() {
     resize(kClientSize);
     setMinimumSize(kClientSize);
     const tagging::Settings stored = tagging::Settings::load(file);
-    if (stored.bounds) {
-        // A width or height that is no integer takes the client size just given; bounds that
-        // would not fit on a screen are taken onto one.
-        const settingsfile::WindowBounds& b = *stored.bounds;
-        m_outerBounds->setOuterGeometry(
-            StoredBounds{b.left, b.top, b.width.value_or(width()), b.height.value_or(height())});
-    }
+    if (stored.bounds) windowbounds::restore(*this, *m_outerBounds, *stored.bounds);
     applySettings(stored);
 
     ClearInputFields();
@@ -103,8 +98,7 @@ void TfrmTaggerPro::applySettings(const tagging::Settings& stored) {
 
 tagging::Settings TfrmTaggerPro::currentSettings() const {
     tagging::Settings s;
-    const QRect outer = m_outerBounds->outerGeometry();
-    s.bounds = settingsfile::WindowBounds{outer.width(), outer.height(), outer.left(), outer.top()};
+    s.bounds = windowbounds::current(*m_outerBounds);
     s.agencyIndex = AgencyCombo->currentIndex();
     s.agenticChecked = AgenticCombo->isChecked();
     s.temperature = Temperature->value();
