@@ -1,6 +1,7 @@
 // The Settings window: filling from the main window, each box's "Apply", the colour dialog,
 // the palettes, the API key, the AI counter, the link, help and close.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -9,24 +10,79 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <utility>
 
 #include "app/form1.h"
+#include "platform/ini/ini.h"
 #include "platform/ribbon/ribbon.h"
 #include "platform/skin/skin.h"
 #include "platform/widgets/edits.h"
 #include "records/main_state.h"
+#include "records/settings_file.h"
 #include "records/windows/createcard.h"
 #include "records/windows/searchcard.h"
 #include "records/windows/settingsfrm.h"
 #include "tagging/windows/frmtaggerpro.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/window_checks.h"
 
 namespace {
+
+// The house page's recipe for a setting, followed for a check box of this test's own: the
+// declaration (a member and its row), the control, and where the window applies it are all
+// it takes; the table reads it at start, writes it at close and, after a start that stopped
+// before its step, leaves the user's value unless it was changed.
+TEST(SettingRecipe, ACheckBoxNeedsItsDeclarationItsControlAndWhereItIsApplied) {
+    // The declaration.
+    enum class Step { Hints, Done };
+    struct Values {
+        bool showHints = true;
+    };
+    const settingsfile::Table<Values, Step> table = {
+        settingsfile::trueFalse({"Hints", "ShowHints"}, Step::Hints, &Values::showHints)};
+    // The control.
+    QCheckBox ShowHintsBox;
+    // Where it is applied: at start from the stored values, at close into the current ones.
+    const auto start = [&](const QString& path) {
+        ShowHintsBox.setChecked(table.load(ini::IniFile(path)).showHints);
+    };
+    const auto current = [&] {
+        Values values;
+        values.showHints = ShowHintsBox.isChecked();
+        return values;
+    };
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("SpellIni.ini");
+    start(path);
+    EXPECT_TRUE(ShowHintsBox.isChecked());  // the default
+    writeFile(path, "[Hints]\r\nShowHints=False\r\n");
+    start(path);
+    EXPECT_FALSE(ShowHintsBox.isChecked());
+    ShowHintsBox.setChecked(true);
+    {
+        ini::IniFile file(path);
+        table.save(file, current());
+    }
+    EXPECT_EQ(readAll(path), "[Hints]\r\nShowHints=True\r\n");
+
+    // A start that stopped before applying it: the close keeps the stored value, unless the
+    // user set the box since.
+    const Values atStop = current();
+    for (const bool changed : {false, true}) {
+        writeFile(path, "[Hints]\r\nShowHints=off\r\n");
+        ShowHintsBox.setChecked(atStop.showHints != changed);
+        ini::IniFile file(path);
+        table.save(file, current(), Step::Hints, &atStop);
+        EXPECT_EQ(readAll(path),
+                  changed ? "[Hints]\r\nShowHints=False\r\n" : "[Hints]\r\nShowHints=off\r\n");
+    }
+}
 
 const QColor kDefaultRowColor(206, 223, 214);
 
