@@ -5,7 +5,6 @@
 #include <QKeySequence>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <cerrno>
 
 #include "app/form1.h"
 #include "platform/appfolder/appfolder.h"
@@ -174,12 +173,12 @@ void TForm1::ShowHTMLHelp(const QString& TopicFolder) {
                                dialogs::Place::ScreenCentre);
         return;
     }
-    // The system's own error code of the failed launch, not a stale one.
-    errno = 0;
-    const bool opened = shell::get().open(path);
-    const int code = errno;
-    if (!opened)
+    // The browser is not waited for: whether the desktop's opener failed is known only when
+    // it has ended, and then said.
+    shell::get().open(path, [](int code) {
+        if (code == 0) return;
         dialogs::get().message(
             QStringLiteral("Failed to launch browser. System Error Code: ") + QString::number(code),
             dialogs::Place::ScreenCentre);
+    });
 }

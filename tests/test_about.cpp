@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 
 #include "app/form1.h"
 #include "platform/widgets/edits.h"
@@ -122,8 +123,9 @@ TEST_F(About, LinksOpenTheirFixedAddresses) {
     emit control<QLabel>("LinkLabel2")->linkActivated(QStringLiteral("elsewhere"));
     EXPECT_EQ(shell.opened, (QStringList{"https://pixolet.app/", "mailto:support@pixolet.app"}));
     // Nothing is reported when no program takes the address.
-    shell.result = false;
+    shell.endCode = ENOENT;
     emit web->linkActivated(QStringLiteral("#"));
+    QApplication::processEvents();
     EXPECT_TRUE(dialogs.allTexts().isEmpty());
     closeWindow();
 }

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -13,7 +14,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <cerrno>
 #include <functional>
 
 #include "app/form1.h"
@@ -25,6 +25,7 @@
 #include "records/windows/groupfrm.h"
 #include "records/windows/settingsfrm.h"
 #include "tagging/windows/frmtaggerpro.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/program_fixture.h"
 
 namespace {
@@ -314,21 +315,43 @@ TEST_F(Commands, HelpOpensThePageOfItsTopicOrSaysWhy) {
     command("dxBarLargeButton5")->trigger();
     EXPECT_EQ(shell.opened, QStringList{path("Help/Introduction/index.html")});
     EXPECT_TRUE(dialogs.shown.empty());
+}
 
-    // The shell fails: the system's error code of that failure is reported.
-    struct FailingShell : shell::Shell {
-        bool open(const QString&) override {
-            errno = ENOENT;
-            return false;
+// When the desktop's opener fails (no browser, no opener at all), every Help says so with the
+// code it ended with; the window goes on at once and the message follows the opener's end.
+TEST_F(Commands, AFailedOpenerIsReportedAfterHelpHasReturned) {
+    const struct {
+        const char* topic;
+        std::function<void()> help;
+    } cases[] = {
+        {"Introduction", [] { Form1->dxBarLargeButton5Click(); }},
+        {"Settings", [] { SettingsFrm->cxButton11->click(); }},
+        {"Backup_and_Restore", [] { BackupForm->btnHelp->click(); }},
+        {"Working_with_groups", [] { GroupFrm->btnHelp->click(); }},
+    };
+    const QString failed = QStringLiteral("Failed to launch browser. System Error Code: 3");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.topic);
+        const QString page = path(QStringLiteral("Help/%1/index.html").arg(c.topic));
+        QDir().mkpath(QFileInfo(page).path());
+        writeFile(page, "<html></html>");
+        for (const int code : {3, 0}) {
+            shell.opened.clear();
+            shell.endCode = code;
+            dialogs.clear();
+            c.help();
+            EXPECT_EQ(shell.opened, QStringList{page});
+            EXPECT_TRUE(dialogs.shown.empty());
+            if (code == 0) {
+                QApplication::processEvents();
+                EXPECT_TRUE(dialogs.shown.empty());
+                continue;
+            }
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs.shown.empty(); }));
+            EXPECT_EQ(dialogs.texts("message"), QStringList{failed});
+            EXPECT_EQ(dialogs.centredOnScreen(), QStringList{failed});
         }
-    } failing;
-    shell::install(&failing);
-    command("dxBarLargeButton5")->trigger();
-    shell::install(&shell);
-    EXPECT_EQ(
-        dialogs.texts("message"),
-        QStringList{QStringLiteral("Failed to launch browser. System Error Code: %1").arg(ENOENT)});
-    EXPECT_EQ(dialogs.centredOnScreen(), dialogs.texts("message"));
+    }
 }
 
 // The pages the program folder carries: one per topic, each linking only to files that

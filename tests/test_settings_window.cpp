@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -535,9 +536,10 @@ TEST_F(SettingsWindow, ResetAICounterShowsZeroInTheOpenTaggerAtOnce) {
 TEST_F(SettingsWindow, LinkOpensTheApiKeyPageAndHelpTheSettingsTopic) {
     start();
     showSettings();
-    shell.result = false;  // a page the desktop cannot open is not reported
+    shell.endCode = ENOENT;  // a page the desktop cannot open is not reported
     QTest::mouseClick(control<QLabel>("LinkLabel1"), Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(shell.opened, QStringList{"https://aistudio.google.com/app/apikey"});
+    QApplication::processEvents();
     EXPECT_TRUE(dialogs.shown.empty());
 
     click("cxButton11");
@@ -547,7 +549,7 @@ TEST_F(SettingsWindow, LinkOpensTheApiKeyPageAndHelpTheSettingsTopic) {
     QFile page(path("Help/Settings/index.html"));
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.close();
-    shell.result = true;
+    shell.endCode = 0;
     click("cxButton11");
     EXPECT_EQ(shell.opened.last(), path("Help/Settings/index.html"));
     EXPECT_TRUE(SettingsFrm->isVisible());

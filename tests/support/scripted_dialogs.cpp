@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+#include <utility>
+
+#include "platform/errors/guard.h"
+
 void ScriptedDialogs::message(const QString& text, dialogs::Place place) {
     shown.push_back({"message", text, {}, place});
 }
@@ -90,4 +96,12 @@ QStringList ScriptedDialogs::centredOnScreen() const {
     for (const Shown& s : shown)
         if (s.place == dialogs::Place::ScreenCentre) out << s.text;
     return out;
+}
+
+void ScriptedShell::open(const QString& pathOrUrl, Ended ended) {
+    opened << pathOrUrl;
+    if (!ended) return;
+    QTimer::singleShot(0, QCoreApplication::instance(), [ended = std::move(ended), code = endCode] {
+        errors::guard([&] { ended(code); });
+    });
 }

@@ -54,13 +54,11 @@ public:
     std::optional<QPoint> lastPlacedAt;
 };
 
-// Records every "open" and answers with a chosen result.
+// Records every "open"; the opener's end comes after the caller has gone on, with a chosen
+// code.
 class ScriptedShell : public shell::Shell {
 public:
     QStringList opened;
-    bool result = true;
-    bool open(const QString& pathOrUrl) override {
-        opened << pathOrUrl;
-        return result;
-    }
+    int endCode = 0;
+    void open(const QString& pathOrUrl, Ended ended) override;
 };
