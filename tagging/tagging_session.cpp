@@ -187,6 +187,8 @@ void TaggingSession::forgetPreparedImage() {
 
 void TaggingSession::deleteUploadImage() {
     tagging::deleteUploadImage(FActiveBatchFile);
+    // A row prepared for the batch before the file went is prepared afresh before its request.
+    previewCleared();
 }
 
 // ---- The request cycle ----
@@ -391,10 +393,6 @@ void TaggingSession::endBatch(int lastReplyStatus) {
     else
         emit statusText(QStringLiteral("Ready..."));
     FCurrentBatchRowIndex = -1;
-}
-
-void TaggingSession::stopBatch() {
-    if (m_batchRunning) FStopBatch = true;
 }
 
 void TaggingSession::waitWhile(const std::function<bool()>& waiting) {

@@ -95,7 +95,8 @@ public:
     const QString& preparedFileName() const { return FCurrentFileNameOnly; }
     // The prepared picture's JPEG bytes while the preview shows it; empty otherwise.
     const QByteArray& preparedJpeg() const { return m_preparedJpeg; }
-    // The upload file is deleted (the window closes); the path stays.
+    // The upload file is deleted (the window closes); the path stays, and the picture counts
+    // as prepared no longer.
     void deleteUploadImage();
 
     // ---- The request cycle ----
@@ -122,8 +123,6 @@ public:
     // the Shutterstock rule rests.
     bool batchProcessing() const { return FIsBatchProcessing; }
     void setBatchProcessing(bool processing) { FIsBatchProcessing = processing; }
-    // A running batch ends at its next test (the window closes, the program ends).
-    void stopBatch();
 
     // ---- The row a reply fills ----
     // No row waits for a reply: the next reply fills the edit fields only.

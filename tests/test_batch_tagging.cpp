@@ -232,49 +232,69 @@ TEST_F(BatchTagging, FailedRequestsAndMissingPicturesDoNotStopTheBatch) {
     EXPECT_EQ(status(), "Ready...");
 }
 
-TEST_F(BatchTagging, CancelOrClosingEndsTheBatchAtOnceAndTheLateReplyFillsTheFields) {
-    const struct {
-        const char* what;
-        bool closeWindow;
-    } cases[] = {{"Cancel", false}, {"closing the window", true}};
+TEST_F(BatchTagging, CancelEndsTheBatchAtOnceAndTheLateReplyFillsTheFields) {
     addRows(3);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const int sent = server.requestCount();
-        server.queue(tags("Late", 400));
-        QString stopping;
-        bool disabled = false;
-        once([&] { return server.requestCount() == sent + 1; },
-             [&] {
-                 if (c.closeWindow) {
-                     w->close();
-                     return;
-                 }
-                 QTest::mouseClick(w->btnBatchTagging, Qt::LeftButton);
-                 stopping = status();
-                 disabled = !w->btnBatchTagging->isEnabled();
-             });
-        batch();
+    server.queue(tags("Late", 400));
+    QString stopping;
+    bool disabled = false;
+    once([&] { return server.requestCount() == 1; },
+         [&] {
+             QTest::mouseClick(w->btnBatchTagging, Qt::LeftButton);
+             stopping = status();
+             disabled = !w->btnBatchTagging->isEnabled();
+         });
+    batch();
 
-        // Over before the reply came.
-        EXPECT_FALSE(idle());
-        if (!c.closeWindow) {
-            EXPECT_EQ(stopping, "Stopping... Waiting for current request to finish.");
-            EXPECT_TRUE(disabled);
-        }
-        EXPECT_EQ(status(), kStopped);
-        EXPECT_EQ(w->btnBatchTagging->text(), "Batch Tagging");
-        EXPECT_FALSE(TaggerProbe::session().batchProcessing());
+    // Over before the reply came.
+    EXPECT_FALSE(idle());
+    EXPECT_EQ(stopping, "Stopping... Waiting for current request to finish.");
+    EXPECT_TRUE(disabled);
+    EXPECT_EQ(status(), kStopped);
+    EXPECT_EQ(w->btnBatchTagging->text(), "Batch Tagging");
+    EXPECT_FALSE(TaggerProbe::session().batchProcessing());
 
-        // The reply of the stopped batch is a single tagging's: the fields, not the row.
-        ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
-        EXPECT_EQ(server.requestCount(), sent + 1);
-        EXPECT_EQ(w->edtTitle->text(), "Late");
-        EXPECT_EQ(status(), "Tagging Complete.");
-        for (int row = 0; row < 3; ++row) EXPECT_EQ(tagsOf(row), " / ") << row;
-        EXPECT_TRUE(idleButtons());
-        if (c.closeWindow) w = showTagger();
-    }
+    // The reply of the stopped batch is a single tagging's: the fields, not the row.
+    ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(w->edtTitle->text(), "Late");
+    EXPECT_EQ(status(), "Tagging Complete.");
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(tagsOf(row), " / ") << row;
+    EXPECT_TRUE(idleButtons());
+}
+
+// Closing the window only hides it: the batch goes on to its end behind it, and the window
+// shown again meanwhile shows where the batch stands.
+TEST_F(BatchTagging, ClosingTheWindowLeavesTheBatchRunning) {
+    addRows(3);
+    for (const char* title : {"First", "Second", "Third"}) server.queue(tags(title, 200));
+    once([this] { return server.requestCount() == 1; }, [this] { w->close(); });
+    QString statusBefore, statusShown, caption;
+    bool indicatorAsRequest = false, stillRunning = false;
+    once([this] { return server.requestCount() == 2; },
+         [&] {
+             stillRunning = TaggerProbe::session().batchRunning() && w->isHidden();
+             statusBefore = status();
+             showTagger();
+             statusShown = status();
+             caption = w->btnBatchTagging->text();
+             indicatorAsRequest =
+                 w->ProgressBar1->isVisible() == TaggerProbe::session().requestInFlight();
+         });
+    batch();
+
+    EXPECT_TRUE(stillRunning);
+    EXPECT_TRUE(statusBefore.startsWith("Processing ") || statusBefore == "Ready ...")
+        << statusBefore.toStdString();
+    EXPECT_EQ(statusShown, statusBefore);
+    EXPECT_EQ(caption, "Cancel");
+    EXPECT_TRUE(indicatorAsRequest);
+    EXPECT_EQ(server.requestCount(), 3);
+    EXPECT_EQ(tagsOf(0), "First / first, tag");
+    EXPECT_EQ(tagsOf(1), "Second / second, tag");
+    EXPECT_EQ(tagsOf(2), "Third / third, tag");
+    EXPECT_EQ(status(), "Ready...");
+    EXPECT_TRUE(idleButtons());
+    EXPECT_TRUE(w->isVisible());
 }
 
 TEST_F(BatchTagging, RowsRemovedWhileTheBatchRunsAreNeverWritten) {

@@ -248,7 +248,8 @@ TEST_F(SessionTest, ATricklingReplyEndsAtTheRequestsLimit) {
     // Should a batch wait regardless, the test stops it itself.
     QElapsedTimer watch;
     watch.start();
-    once([watch] { return watch.elapsed() > 15000; }, [this] { session.stopBatch(); });
+    once([watch] { return watch.elapsed() > 15000; },
+         [this] { session.batchTaggingClicked(); });  // "Cancel"
 
     server.queue(Reply::trickled(100));
     server.queue(tags("Second"));

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -51,7 +52,13 @@ void TfrmTaggerPro::FormShow() {
     if (stored.bounds) windowbounds::restore(*this, *m_outerBounds, *stored.bounds);
     applySettings(stored);
 
+    // A batch that ran on behind the closed window shows where it stands.
+    const QString batchStatus = dxStatusBar1->panelText(0);
     ClearInputFields();
+    if (m_session->batchRunning()) {
+        dxStatusBar1->setPanelText(0, batchStatus);
+        ProgressBar1->setVisible(m_session->requestInFlight());
+    }
 
     edtTitle->setMaxLength(m_state.TitleMax());
     memDescription->setMaxLength(m_state.DescriptionMax());
@@ -115,9 +122,8 @@ void TfrmTaggerPro::showAICounter(int counter) {
 }
 
 void TfrmTaggerPro::FormClose() {
-    // A batch does not go on behind a closed window; an adding of rows does, into the grid
-    // that is there again at the next showing.
-    m_session->stopBatch();
+    // A batch and an adding of rows go on behind the closed window, into the grid that is
+    // there again at the next showing; the program's end stops them.
     {
         // A settings file that cannot be read is left as it is; the main window says so.
         ini::IniFile file = settingsfile::openFile(AppLocation);
