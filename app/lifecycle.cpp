@@ -178,10 +178,7 @@ void TForm1::FormClose() {
     // unreadable since refuses the writes and says so.
     if (!m_settingsNotRead) {
         ini::IniFile file = settingsfile::openFile(AppPath);
-        if (m_atStop)
-            current.save(file, m_startStep, &*m_atStop);
-        else
-            current.save(file);
+        current.save(file, m_startStep, m_atStop ? &*m_atStop : nullptr);
     }
     DM->FDQuery1->close();
 }
