@@ -194,9 +194,7 @@ void TaggingSession::deleteUploadImage() {
 // ---- The request cycle ----
 
 bool TaggingSession::requestInFlight() const {
-    // The busy indicator, and the component's own count: "Clear input fields" switches the
-    // indicator off while a reply may still come for a grid row.
-    return m_busy || CloudAI1->pendingRequests() > 0;
+    return CloudAI1->pendingRequests() > 0;
 }
 
 void TaggingSession::tagPreview() {
@@ -208,11 +206,6 @@ void TaggingSession::tagPreview() {
     startRequest();
 }
 
-void TaggingSession::setBusy(bool busy) {
-    m_busy = busy;
-    emit busyChanged(busy);
-}
-
 void TaggingSession::startRequest() {
     // From here on, a request that cannot start leaves the session idle at once; the error
     // goes on to the caller (the default exception handler, or the batch).
@@ -221,14 +214,14 @@ void TaggingSession::startRequest() {
     CloudAI1->setTemperature(m_controls.temperature());
     const QString upload = chooseUploadFile();
 
-    if (FIsBatchProcessing)
+    if (batchProcessing())
         emit statusText(FBatchProgressStr);
     else if (!FCurrentFileNameOnly.isEmpty())
         emit statusText(QStringLiteral("Analyzing: ") + FCurrentFileNameOnly +
                         QStringLiteral("..."));
     else
         emit statusText(QStringLiteral("Analyzing image..."));
-    setBusy(true);
+    emit busyChanged(true);
 
     CloudAI1->clearFiles();
     CloudAI1->clearContext();
@@ -249,7 +242,7 @@ QString TaggingSession::chooseUploadFile() {
 void TaggingSession::endRequest() {
     deleteQuietly(TempFile);
     emit statusText(QStringLiteral("Ready ..."));
-    setBusy(false);
+    emit busyChanged(false);
     emit requestButtonsEnabled(true);
 }
 
@@ -267,7 +260,7 @@ void TaggingSession::CloudAI1Executed(const cloudai::Response* AResponse, int AH
                                       const QString& AHttpResult) {
     static_cast<void>(AHttpResult);
     FLastHttpStatusCode = AHttpStatusCode;
-    setBusy(false);
+    emit busyChanged(false);
     // The row waiting for this reply is released after every result, whatever it held.
     const auto releaseAfter = errors::finally([this] { FCurrentBatchRowIndex = -1; });
     if (AHttpStatusCode != 200 || AResponse == nullptr) return;
@@ -284,7 +277,7 @@ void TaggingSession::CloudAI1Executed(const cloudai::Response* AResponse, int AH
                                 fields->adobeCategory,
                                 fields->shutterCategory1,
                                 fields->shutterCategory2};
-            if (!FIsBatchProcessing) {
+            if (!batchProcessing()) {
                 emit fieldsProposed(tags, !getty && m_controls.detectCategories());
                 emit statusText(QStringLiteral("Tagging Complete."));
             }
@@ -331,7 +324,6 @@ void TaggingSession::batchTaggingClicked() {
 
 void TaggingSession::runBatch(int emptyRows) {
     const int rowCount = m_rows->rowCount();
-    FIsBatchProcessing = true;
     m_batchRunning = true;
     FStopBatch = false;
     int done = 0;
@@ -382,7 +374,6 @@ void TaggingSession::runBatch(int emptyRows) {
 }
 
 void TaggingSession::endBatch(int lastReplyStatus) {
-    FIsBatchProcessing = false;
     m_batchRunning = false;
     emit batchEnded();
     if (FStopBatch)
@@ -414,6 +405,13 @@ TaggingSession::PreparedRow TaggingSession::prepareRow(int row) {
     return prepared;
 }
 
+void TaggingSession::loadRow(const std::function<void()>& load) {
+    const bool loading = m_loadingRow;
+    m_loadingRow = true;
+    const auto restore = errors::finally([this, loading] { m_loadingRow = loading; });
+    load();
+}
+
 bool TaggingSession::canRetagRow() const {
     return !requestInFlight() && !m_batchRunning;
 }
@@ -426,7 +424,6 @@ void TaggingSession::retagRow(int row) {
     // Outside a batch the Shutterstock rule applies to this choice.
     emit fieldsProposed(texts, true);
 
-    FIsBatchProcessing = false;
     const PreparedRow prepared = prepareRow(row);
     // When no request comes of it (a picture that could not be prepared, a request that
     // could not start), no row is left waiting for a reply that a later request would bring.

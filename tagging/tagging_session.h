@@ -100,11 +100,9 @@ public:
     void deleteUploadImage();
 
     // ---- The request cycle ----
-    // A request is in flight: the busy indicator is on, or the client still has one.
+    // A request is in flight: the client has one pending. The busy indicator only shows it;
+    // "Clear input fields" and the window's showing may hide it meanwhile.
     bool requestInFlight() const;
-    // The busy indicator; "Clear input fields" and the window's showing switch it off.
-    bool busy() const { return m_busy; }
-    void setBusy(bool busy);
     // "AI Tagging": one request for the picture prepared (or the preview's, copied). Without
     // a picture in the preview it reports noPictureToTag and does nothing else; while a
     // request is in flight it does nothing. The buttons are disabled, the status line says
@@ -119,10 +117,11 @@ public:
     void batchTaggingClicked();
     // The batch's loop is running.
     bool batchRunning() const { return m_batchRunning; }
-    // A batch runs, or a row is loaded into the fields: a reply then fills only its row, and
-    // the Shutterstock rule rests.
-    bool batchProcessing() const { return FIsBatchProcessing; }
-    void setBatchProcessing(bool processing) { FIsBatchProcessing = processing; }
+    // The design's FIsBatchProcessing: a batch runs, or a row is being loaded into the
+    // fields; a reply then fills only its row, and the Shutterstock rule rests.
+    bool batchProcessing() const { return m_batchRunning || m_loadingRow; }
+    // Runs load, which loads a grid row into the edit fields, as batchProcessing.
+    void loadRow(const std::function<void()>& load);
 
     // ---- The row a reply fills ----
     // No row waits for a reply: the next reply fills the edit fields only.
@@ -213,8 +212,7 @@ private:
     cloudai::CloudAI* CloudAI1 = nullptr;  // the Gemini client; one request at a time
     BatchGridModel* m_rows = nullptr;
 
-    // The request cycle.
-    bool m_busy = false;
+    // The request cycle; the request in flight is the client's.
     QString TempFile;  // the copy of the upload image made for one request
     int FLastHttpStatusCode = 0;
 
@@ -233,8 +231,8 @@ private:
 
     // The batch.
     int FCurrentBatchRowIndex = -1;  // the row the running request fills; -1: none
-    bool FIsBatchProcessing = false;
     bool FStopBatch = false;
     QString FBatchProgressStr;
     bool m_batchRunning = false;  // batchTaggingClicked is running its loop
+    bool m_loadingRow = false;    // loadRow is running
 };

@@ -4,10 +4,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
+#include <memory>
 
+#include "platform/cloudai/cloudai.h"
 #include "platform/image/decode_error.h"
 #include "platform/widgets/edits.h"
 #include "platform/widgets/image.h"
@@ -18,6 +23,7 @@
 #include "tagging/upload_image.h"
 #include "tests/support/batch_grid_fixture.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/thumbnail_pool_probe.h"
 
 namespace {
@@ -311,11 +317,12 @@ TEST_F(BatchGrid, EnterReviewsARowAndUpdateWritesTheFirstRowOfThatFileName) {
     EXPECT_EQ(text(0, Col::colAdobeCat), "Nightlife");
     EXPECT_EQ(text(0, Col::colShutter2), "");
 
-    // A review while a batch runs leaves the batch running.
-    TaggerProbe::session().setBatchProcessing(true);
-    review(1);
-    EXPECT_TRUE(TaggerProbe::session().batchProcessing());
-    TaggerProbe::session().setBatchProcessing(false);
+    // A review within another loading of a row leaves that one going.
+    TaggerProbe::session().loadRow([this] {
+        review(1);
+        EXPECT_TRUE(TaggerProbe::session().batchProcessing());
+    });
+    EXPECT_FALSE(TaggerProbe::session().batchProcessing());
 }
 
 // F2 on a category cell, a name typed, Enter: the Enter that posts the edit reviews the row
@@ -505,15 +512,25 @@ TEST_F(BatchGrid, TheMenuAndTheRowKeysWaitWhileARequestIsInFlight) {
     EXPECT_EQ(items, QStringList({"Save row to batch summary", "Save all rows to batch summary",
                                   "-", "Delete selected row", "-", "Clear tags", "Clear list"}));
 
-    // The busy indicator is on: the menu stays shut and Delete and Insert change nothing.
-    TaggerProbe::session().setBusy(true);
+    // A request is in flight (held until a second request comes): the menu stays shut and
+    // Delete and Insert change nothing.
+    LoopbackServer server;
+    cloudai::setBaseAddressForTests(server.base());
+    const auto back = qScopeGuard([] { cloudai::setBaseAddressForTests({}); });
+    server.queue(LoopbackServer::Reply::gemini("{}").heldUntil(2));
+    w->LoadImageForTagging(rows().texts(0).fileName);
+    QTest::mouseClick(w->cxButton5, Qt::LeftButton);
+    ASSERT_TRUE(TaggerProbe::session().requestInFlight());
     EXPECT_FALSE(openGridMenu());
     QTest::keyClick(w->cxTableView1, Qt::Key_Delete);
     QTest::keyClick(w->cxTableView1, Qt::Key_Insert);
     EXPECT_EQ(rows().rowCount(), 3);
     EXPECT_TRUE(dialogs.texts("message").isEmpty());
 
-    TaggerProbe::session().setBusy(false);
+    server.queue(LoopbackServer::Reply::text(200, ""));
+    QNetworkAccessManager other;
+    std::unique_ptr<QNetworkReply> release(other.get(QNetworkRequest(QUrl(server.url("/")))));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !TaggerProbe::session().requestInFlight(); }, 10000));
     EXPECT_TRUE(openGridMenu());
     QTest::keyClick(w->cxTableView1, Qt::Key_Delete);
     EXPECT_EQ(rows().rowCount(), 2);

@@ -313,13 +313,13 @@ TEST_F(TaggerTest, TheShutterstockBoxesNeverShowOneCategoryTwiceOutsideABatch) {
     EXPECT_EQ(primary->currentText(), "Clubbing");
     primary->setCurrentIndex(-1);
 
-    // During a batch both may show the same.
-    TaggerProbe::session().setBatchProcessing(true);
-    secondary->setCurrentIndex(nature);
-    primary->setCurrentIndex(nature);
+    // While a row is loaded, as during a batch, both may show the same.
+    TaggerProbe::session().loadRow([&] {
+        secondary->setCurrentIndex(nature);
+        primary->setCurrentIndex(nature);
+    });
     EXPECT_EQ(primary->currentIndex(), nature);
     EXPECT_EQ(secondary->currentIndex(), nature);
-    TaggerProbe::session().setBatchProcessing(false);
     closeTagger();
 }
 
@@ -498,7 +498,7 @@ TEST_F(TaggerTest, ReopeningKeepsTheGridAndThePromptTextsAndEmptiesTheRest) {
     w->LoadImageForTagging(path("lake.jpg"));
     w->cxImage1->setPicture(picture);
     EXPECT_EQ(w->lblFileName->text(), "lake.jpg");
-    TaggerProbe::session().setBusy(true);
+    w->ProgressBar1->show();
     w->dxStatusBar1->setPanelText(0, "Processing 1 of 2...");
     closeTagger();
 

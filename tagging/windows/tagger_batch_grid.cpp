@@ -73,22 +73,19 @@ void TfrmTaggerPro::cxTableView1KeyPress(QChar& Key) {
     Key = QChar();
 
     // While the row is loaded the fields are filled as during a batch (the Shutterstock rule
-    // rests); a batch that runs meanwhile goes on as one.
-    TaggingSession& session = *m_session;
-    const bool batch = session.batchProcessing();
-    session.setBatchProcessing(true);
-    const auto restore = errors::finally([&session, batch] { session.setBatchProcessing(batch); });
-
-    const BatchRow row = rows().texts(focused.row());
-    if (QFileInfo(row.fileName).isFile()) {
-        LoadImageForTagging(row.fileName);
-    } else {
-        // No image for this row: nothing of another row's image may stay in view, so that
-        // "Update Batch File" never writes these fields into another row.
-        session.forgetPreparedImage();
-    }
-    // The row's names as they stand, not searched for in the lists.
-    fillEditFields(row, CategoryMatch::SameName);
+    // rests).
+    m_session->loadRow([this, &focused] {
+        const BatchRow row = rows().texts(focused.row());
+        if (QFileInfo(row.fileName).isFile()) {
+            LoadImageForTagging(row.fileName);
+        } else {
+            // No image for this row: nothing of another row's image may stay in view, so that
+            // "Update Batch File" never writes these fields into another row.
+            m_session->forgetPreparedImage();
+        }
+        // The row's names as they stand, not searched for in the lists.
+        fillEditFields(row, CategoryMatch::SameName);
+    });
 }
 
 void TfrmTaggerPro::cxTableView1KeyDown(int& Key) {

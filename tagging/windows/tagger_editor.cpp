@@ -16,8 +16,8 @@
 #include "tagging/windows/frmtaggerpro.h"
 
 void TfrmTaggerPro::ClearInputFields() {
-    // A hidden marquee no longer runs.
-    if (m_session->busy()) m_session->setBusy(false);
+    // A hidden marquee no longer runs; a request in flight still ends as it would.
+    ProgressBar1->hide();
     m_session->previewCleared();
     cxImage1->clear();
     lblFileName->clear();
