@@ -1,9 +1,11 @@
 // The spell checker's word rules, its dictionaries and the marks of a text document.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -216,6 +218,25 @@ TEST_F(SpellFolder, DictionaryFilesOverTheirLimitAreNotOpenedAndNamed) {
               "Unable to read " + path("User.dic") + ": " + tooLarge +
                   ". Added words are kept until the program closes.");
     EXPECT_EQ(userDic(), before);
+}
+
+// Hunspell reads no byte of a word list beyond those that were checked, however far the file
+// has grown since. A file under /proc is one whose size the system gives as 0 while it holds
+// more: the program's name, here made a word list of one word, "1\nxyzzy".
+TEST_F(SpellFolder, OnlyTheBytesOfAWordListThatWereCheckedAreRead) {
+    char name[17] = {};
+    ASSERT_EQ(::prctl(PR_GET_NAME, name), 0);
+    const auto restore = qScopeGuard([&] { ::prctl(PR_SET_NAME, name); });
+    ASSERT_EQ(::prctl(PR_SET_NAME, "1\nxyzzy"), 0);
+    ASSERT_EQ(QFileInfo(QStringLiteral("/proc/self/comm")).size(), 0);
+    ASSERT_EQ(readAll(QStringLiteral("/proc/self/comm")), QByteArray("1\nxyzzy\n"));
+    ASSERT_TRUE(QFile::remove(path("en_US.dic")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/comm"), path("en_US.dic")));
+    spell::Engine engine;
+    engine.openNow(folder());
+    EXPECT_TRUE(engine.isOpen());
+    EXPECT_FALSE(engine.hasDictionary());
+    EXPECT_TRUE(engine.misspelt(u"xyzzy wrold").isEmpty());
 }
 
 TEST_F(SpellFolder, AddedWordsAreAppendedToTheUserDictionaryAndLoadedAgainAtStart) {

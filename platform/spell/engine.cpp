@@ -1,5 +1,8 @@
 #include "platform/spell/engine.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <hunspell.hxx>
 
 #include <QDir>
@@ -7,7 +10,10 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QStringEncoder>
+#include <algorithm>
 #include <exception>
+#include <tuple>
+#include <vector>
 
 #include "platform/errors/errors.h"
 #include "platform/files/atomic_file.h"
@@ -21,22 +27,59 @@ constexpr int kCacheLimit = 200000;
 // Hunspell refuses longer words; they are never looked up for suggestions either.
 constexpr int kLongestWord = 100;
 
-// Hunspell opens the files by their names itself: it would wait for ever on a pipe in a
-// file's place (and the program waits for the loader thread at exit), and read a file of
-// gigabytes whole. So each file is opened here first, as a regular file within its limit,
-// which never waits, and Hunspell reads that very file through the open descriptor.
+// Hunspell opens the files by their names itself and reads them to their ends: it would wait
+// for ever on a pipe in a file's place (and the program waits for the loader thread at exit),
+// and read a file that grows meanwhile, or one under /proc whose size the system gives as 0,
+// however far it goes. So each file is opened here first, as a regular file within its limit,
+// which never waits, and Hunspell reads a copy in memory of the bytes that were checked.
 
-// The name under which Hunspell opens an open file: its descriptor's, where the system shows
-// descriptors as files, so that nothing can be put in the file's place meanwhile; else the
-// file's own.
-QByteArray nameForHunspell(const QFile& file, const QString& path) {
-    const QString descriptor = QStringLiteral("/proc/self/fd/%1").arg(file.handle());
-    return QFile::encodeName(QFileInfo::exists(descriptor) ? descriptor : path);
-}
+// An open file in memory holding the first size bytes of file, given to Hunspell by the name
+// of its descriptor; closed when it goes.
+class CheckedCopy {
+public:
+    CheckedCopy(QFile& file, qint64 size) : m_fd(::memfd_create("dictionary", MFD_CLOEXEC)) {
+        std::vector<char> piece(size_t(std::min<qint64>(size, 1 << 20)));
+        for (qint64 left = size; m_fd >= 0 && left > 0;) {
+            const qint64 n = file.read(piece.data(), std::min<qint64>(left, qint64(piece.size())));
+            if (n <= 0) break;  // the file is shorter now: what is left of it
+            if (m_first.isEmpty()) m_first = QByteArray(piece.data(), std::min<qint64>(n, 64));
+            for (qint64 done = 0; done < n;) {
+                const ssize_t written = ::write(m_fd, piece.data() + done, size_t(n - done));
+                if (written <= 0) {
+                    close();
+                    return;
+                }
+                done += written;
+            }
+            left -= n;
+        }
+    }
+    ~CheckedCopy() { close(); }
+    CheckedCopy(const CheckedCopy&) = delete;
+    CheckedCopy& operator=(const CheckedCopy&) = delete;
+
+    // The name Hunspell opens it by; empty when there is no copy.
+    QByteArray name() const {
+        const QString descriptor = QStringLiteral("/proc/self/fd/%1").arg(m_fd);
+        return m_fd >= 0 && QFileInfo::exists(descriptor) ? QFile::encodeName(descriptor)
+                                                          : QByteArray();
+    }
+    // The copy's first bytes.
+    const QByteArray& first() const { return m_first; }
+
+private:
+    void close() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+    int m_fd;
+    QByteArray m_first;
+};
 
 // A word list begins with the number of its words.
-bool beginsWithWordCount(QFile& file) {
-    QString first = QString::fromUtf8(file.readLine(64)).trimmed();
+bool beginsWithWordCount(const QByteArray& start) {
+    const qsizetype end = start.indexOf('\n');
+    QString first = QString::fromUtf8(end < 0 ? start : start.left(end)).trimmed();
     if (first.startsWith(QChar(0xFEFF))) first.remove(0, 1);
     bool ok = false;
     const int count = first.toInt(&ok);
@@ -76,10 +119,18 @@ struct Dictionary {
         const QString aff = folder + QStringLiteral("en_US.aff");
         const QString dic = folder + QStringLiteral("en_US.dic");
         QFile affFile, dicFile;
-        for (const auto& [file, path] : {std::pair{&affFile, aff}, std::pair{&dicFile, dic}}) {
+        qint64 affSize = 0, dicSize = 0;
+        for (const auto& [file, path, size] :
+             {std::tuple{&affFile, aff, &affSize}, std::tuple{&dicFile, dic, &dicSize}}) {
             QString why;
-            const files::ReadFailure failure =
+            files::ReadFailure failure =
                 files::openForReading(*file, path, kMaxDictionarySize, &why);
+            // The size checked, once more: the copy takes no byte beyond it.
+            *size = file->size();
+            if (failure == files::ReadFailure::None && *size > kMaxDictionarySize) {
+                failure = files::ReadFailure::TooLarge;
+                why = files::tooLarge(*size, kMaxDictionarySize);
+            }
             if (failure == files::ReadFailure::TooLarge)
                 refused = QStringLiteral(
                               "The dictionary %1 was not opened: %2. Spell checking "
@@ -87,10 +138,13 @@ struct Dictionary {
                               .arg(QDir::toNativeSeparators(path), why);
             if (failure != files::ReadFailure::None) return nullptr;
         }
-        if (affFile.size() == 0 || !beginsWithWordCount(dicFile)) return nullptr;
+        const CheckedCopy affCopy(affFile, affSize), dicCopy(dicFile, dicSize);
+        if (affCopy.first().isEmpty() || !beginsWithWordCount(dicCopy.first()) ||
+            affCopy.name().isEmpty() || dicCopy.name().isEmpty())
+            return nullptr;
         auto dictionary = std::make_shared<Dictionary>();
-        dictionary->hunspell = std::make_unique<Hunspell>(
-            nameForHunspell(affFile, aff).constData(), nameForHunspell(dicFile, dic).constData());
+        dictionary->hunspell =
+            std::make_unique<Hunspell>(affCopy.name().constData(), dicCopy.name().constData());
         const QByteArray encoding =
             QByteArray::fromStdString(dictionary->hunspell->get_dict_encoding());
         dictionary->utf8 = encoding.compare("UTF-8", Qt::CaseInsensitive) == 0;
