@@ -1,6 +1,7 @@
 #include "tagging/batch_grid_model.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -211,6 +212,16 @@ QPixmap BitmapToImageValue(const QImage& bitmap) {
     return QPixmap::fromImage(bitmap);
 }
 
+namespace {
+
+// The error of a file that cannot be added, naming it: the adding may stop at any of hundreds.
+image::DecodeError cannotAdd(const QString& file, const QString& why) {
+    return image::DecodeError(
+        QStringLiteral("Cannot read picture \"%1\". %2").arg(QDir::toNativeSeparators(file), why));
+}
+
+}  // namespace
+
 void addImageRows(BatchGridModel& rows, const QStringList& files, int thumbnailSize,
                   const std::function<void(int done, int count)>& progress) {
     const int count = static_cast<int>(files.size());
@@ -218,7 +229,12 @@ void addImageRows(BatchGridModel& rows, const QStringList& files, int thumbnailS
         // The row stands before its picture is read, so a file that cannot be decoded
         // leaves its row behind.
         const int row = rows.appendRow();
-        const QImage thumbnail = LoadThumbnailBitmap(files[i], thumbnailSize);
+        QImage thumbnail;
+        try {
+            thumbnail = LoadThumbnailBitmap(files[i], thumbnailSize);
+        } catch (const image::DecodeError& e) {
+            throw cannotAdd(files[i], e.message());
+        }
         rows.setImage(row, BitmapToImageValue(thumbnail), files[i]);
         if (progress) progress(i + 1, count);
     }
@@ -262,7 +278,7 @@ bool addImageRowsWhile(BatchGridModel& rows, const QStringList& files, int thumb
         // Stopped meanwhile: the pool drops what its workers made.
         if (!next || !going()) return false;
         const int row = rows.appendRow();
-        if (next->failed) throw image::DecodeError(next->error);
+        if (next->failed) throw cannotAdd(files[i], next->error);
         rows.setImage(row, BitmapToImageValue(next->thumbnail), files[i]);
         if (progress) progress(i + 1, count);
     }

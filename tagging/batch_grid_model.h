@@ -102,8 +102,8 @@ QPixmap BitmapToImageValue(const QImage& bitmap);
 // Adds one row per picture file at the end of the grid, in the given order: the row first,
 // then its thumbnail of at most thumbnailSize pixels and the file's path; after each file,
 // progress(i, n) with i counting from 1. A file that cannot be decoded throws
-// image::DecodeError: its row stays without image and file name, and the files after it are
-// not added.
+// image::DecodeError ("Cannot read picture "<file>". <why>"): its row stays without image and file
+// name, and the files after it are not added.
 void addImageRows(BatchGridModel& rows, const QStringList& files, int thumbnailSize,
                   const std::function<void(int done, int count)>& progress);
 

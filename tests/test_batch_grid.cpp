@@ -185,7 +185,9 @@ TEST_F(BatchGrid, AFileThatCannotBeDecodedKeepsItsEmptyRowAndStopsTheAdding) {
     file.close();
 
     openImages({good, bad, good});
-    EXPECT_EQ(dialogs.texts("error").size(), 1u);
+    EXPECT_EQ(dialogs.texts("error"),
+              QStringList{"Cannot read picture \"" + QDir::toNativeSeparators(bad) +
+                          "\". Unsupported image format"});
     ASSERT_EQ(rows().rowCount(), 2);
     EXPECT_TRUE(rows().thumbnail(1).isNull());
     EXPECT_FALSE(rows().cell(1, Col::colFileName).has_value());

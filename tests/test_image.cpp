@@ -599,6 +599,48 @@ TEST_F(ImageFiles, APngTooLargeAtFullSizeIsScaledWhileItIsRead) {
     EXPECT_EQ(thumbnail.pixelColor(64, 64), QColor(Qt::black));
 }
 
+// A TGA of 24-bit true colours from the top, uncompressed (image type 2) or run-length
+// encoded (10), of the picture's pixels; with the footer of TGA 2.0 files when asked.
+QByteArray tgaOf(const QImage& picture, bool runLength, bool footer) {
+    QByteArray tga(18, '\0');
+    tga[2] = char(runLength ? 10 : 2);
+    tga[12] = char(picture.width() & 0xFF), tga[13] = char(picture.width() >> 8);
+    tga[14] = char(picture.height() & 0xFF), tga[15] = char(picture.height() >> 8);
+    tga[16] = 24, tga[17] = 0x20;
+    const QImage bgr = picture.convertToFormat(QImage::Format_RGB888).rgbSwapped();
+    for (int y = 0; y < bgr.height(); ++y) {
+        const auto* row = reinterpret_cast<const char*>(bgr.constScanLine(y));
+        for (int x = 0; x < bgr.width(); ++x) {
+            if (runLength) tga.append('\0');  // a raw packet of one pixel
+            tga.append(row + 3 * x, 3);
+        }
+    }
+    if (footer) tga += QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.\0", 18);
+    return tga;
+}
+
+TEST_F(ImageFiles, ATgaIsNeverTakenForAnIconAndTgaIsNotOffered) {
+    // Qt's readers take an uncompressed TGA for a cursor with no image. Qt's TGA reader takes
+    // only those of TGA 2.0: one is read, the others are refused, and not as icons.
+    const QImage picture = quadrants(60, 40);
+    const QString read = writeFile(dir, "read.tga", tgaOf(picture, false, true));
+    const QImage thumbnail = tagging::LoadThumbnailBitmap(read, 128);
+    ASSERT_EQ(thumbnail.size(), QSize(60, 40));
+    expectNear(corners(thumbnail)[1], QColor(30, 200, 30), 12, "top right");
+    for (const auto& [name, bytes] : {std::pair{"old.tga", tgaOf(picture, false, false)},
+                                      std::pair{"packed.tga", tgaOf(picture, true, false)}}) {
+        SCOPED_TRACE(name);
+        try {
+            tagging::LoadThumbnailBitmap(writeFile(dir, name, bytes), 128);
+            ADD_FAILURE() << "decoded";
+        } catch (const image::DecodeError& e) {
+            EXPECT_FALSE(e.message().contains("icon")) << e.message().toStdString();
+        }
+    }
+    EXPECT_FALSE(image::readableSuffixes().contains("tga"));
+    EXPECT_TRUE(image::readableSuffixes().contains("ico"));
+}
+
 TEST_F(ImageFiles, DrawingsAreNoPhotographs) {
     // A reader of drawings renders them at the size they name: a hundred bytes of SVG can
     // name 15000 x 15000 pixels. Refused at any size.

@@ -304,6 +304,20 @@ int webpOrientation(QIODevice& file) {
     return 0;
 }
 
+// The format Qt's readers find in the file's content. Qt takes a TGA of true colours for a
+// cursor: its first bytes (no identification, no colour map, true colours) read as the header
+// of a cursor file whose directory is empty. A file without any image in its directory is no
+// icon, and is read as the TGA it is.
+// Throws DecodeError with the reader's message when no reader knows the format.
+QByteArray formatOf(QFile& file) {
+    QImageReader reader(&file);
+    QByteArray format = reader.format().toLower();
+    if (format.isEmpty()) throw DecodeError(reader.errorString());
+    file.seek(0);
+    if ((format == "ico" || format == "cur") && little16(file.peek(6), 4) == 0) format = "tga";
+    return format;
+}
+
 // Decodes through Qt's readers: the picture's size and format from the header, then its
 // memory checked before anything is decoded. needed applies to the images of PNG data that
 // icon files hold, read like PNG files.
@@ -315,13 +329,13 @@ Decoded decodeWithQt(QFile& file, const SizeNeeded& needed) {
     {
         // The reader goes before the conversion: some readers keep the picture they handed
         // back (GIF, for the next image), which would make the conversion copy it.
-        QImageReader reader(&file);
+        const QByteArray format = formatOf(file);
+        QImageReader reader(&file, format);
+        reader.setAutoDetectImageFormat(false);
         reader.setAutoTransform(false);
-        const QByteArray format = reader.format().toLower();
         if (isDrawing(format))
             throw DecodeError(QStringLiteral("The file holds a drawing (%1), not a photograph")
                                   .arg(QString::fromLatin1(format).toUpper()));
-        if (format.isEmpty()) throw DecodeError(reader.errorString());
         if (!isReadByQt(format))
             throw DecodeError(
                 QStringLiteral("The file holds a picture of a kind that is not read (%1)")
@@ -343,6 +357,11 @@ Decoded decodeWithQt(QFile& file, const SizeNeeded& needed) {
         } else if (format == "gif") {
             extra = gifDecodeBytes(file, &size);
             headerFormat = QImage::Format_Invalid;
+        } else if (format == "tga" && !size.isValid()) {
+            // Qt's reader does not tell the size: the header's, after the identification
+            // length, the colour map's type and description, the image type and the origin.
+            const QByteArray head = file.peek(18);
+            size = QSize(int(little16(head, 12)), int(little16(head, 14)));
         } else if (format == "webp") {
             webp = true;
             // The reader takes the whole file, and the decoder may hold the picture once more.
@@ -507,7 +526,9 @@ QStringList readableSuffixes() {
     QStringList suffixes{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                          QStringLiteral("tif"), QStringLiteral("tiff")};
     for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-        if (!isReadByQt(format.toLower())) continue;
+        // Qt reads TGA files of uncompressed true colours only, few of those that editors
+        // write: they are read when they come, not offered.
+        if (!isReadByQt(format.toLower()) || format.toLower() == "tga") continue;
         const QString suffix = QString::fromLatin1(format).toLower();
         if (!suffixes.contains(suffix)) suffixes << suffix;
     }

@@ -80,7 +80,7 @@ QImage loadResized(const QString& path, const TargetRule& targetFor, double rese
 QImage load(const QString& path);
 
 // The file-name suffixes of every picture format the decoders read, in lower case, JPEG, PNG
-// and TIFF first; no drawings.
+// and TIFF first; no drawings, and no TGA, of which only few are read.
 QStringList readableSuffixes();
 
 // Decodes JPEG data (at full size, its EXIF orientation applied). Throws DecodeError.
