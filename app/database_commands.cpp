@@ -45,7 +45,7 @@ void TForm1::NewButtonClick() {
         if (DM->FDConnection1->database().isEmpty()) return;
         store.openListingAfterNew();
         store.openGroups();
-        PopuniGroupCombo(GroupCombo);
+        PopuniGroupCombo(CreateCard->GroupCombo);
         StatusBar1->setPanelText(4, QFileInfo(DM->FDConnection1->database()).fileName());
     });
     if (!chosen) return;
@@ -76,7 +76,7 @@ void TForm1::openDatabase(const QString& path) {
     }
     store.openListing();
     store.openGroups();
-    PopuniGroupCombo(GroupCombo);
+    PopuniGroupCombo(CreateCard->GroupCombo);
     StatusBar1->setPanelText(4, QFileInfo(path).fileName());
 }
 

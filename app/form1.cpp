@@ -55,11 +55,6 @@ void TForm1::buildFrame() {
     CardPanel1->setCurrentWidget(CreateCard);
     column->addWidget(CardPanel1, 1);
     setCentralWidget(central);
-    cxRichEdit2 = CreateCard->cxRichEdit2;
-    GroupCombo = CreateCard->GroupCombo;
-    Label7 = CreateCard->Label7;
-    Label12 = CreateCard->Label12;
-    Label9 = CreateCard->Label9;
 
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -111,7 +106,7 @@ void TForm1::showStatus(const QString& text) {
 }
 
 void TForm1::refillGroupList() {
-    PopuniGroupCombo(GroupCombo);
+    PopuniGroupCombo(CreateCard->GroupCombo);
 }
 
 void TForm1::editRecord(const Record& record) {
@@ -120,7 +115,7 @@ void TForm1::editRecord(const Record& record) {
 }
 
 QTextDocument* TForm1::batchSummary() {
-    return cxRichEdit2->document();
+    return CreateCard->cxRichEdit2->document();
 }
 
 void TForm1::showBatchSummary() {
@@ -128,18 +123,18 @@ void TForm1::showBatchSummary() {
 }
 
 void TForm1::typeRegularAtEndOfBatchSummary() {
-    const QTextCursor caret = cxRichEdit2->textCursor();
+    const QTextCursor caret = CreateCard->cxRichEdit2->textCursor();
     if (caret.hasSelection() || !caret.atEnd()) return;
     QTextCharFormat regular;
     regular.setFontWeight(QFont::Normal);
     regular.setFontItalic(false);
     regular.setFontUnderline(false);
     regular.setFontStrikeOut(false);
-    cxRichEdit2->mergeCurrentCharFormat(regular);
+    CreateCard->cxRichEdit2->mergeCurrentCharFormat(regular);
 }
 
 void TForm1::replaceGroupList(const QStringList& groups) {
-    GroupCombo->replaceItems(groups);
+    CreateCard->GroupCombo->replaceItems(groups);
 }
 
 void TForm1::showEvent(QShowEvent* event) {

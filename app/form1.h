@@ -14,15 +14,12 @@
 #include "records/windows/searchcard.h"
 
 class QComboBox;
-class QLabel;
 class TdxRibbon;
 class TdxBarLargeButton;
 class TdxBarSubItem;
 class TdxBarButton;
 class TStatusBar;
 class TcxCheckBox;
-class TcxComboBox;
-class TcxRichEdit;
 class TSpellChecker;
 class OuterBounds;
 
@@ -62,13 +59,6 @@ public:
     TSearchCard* SearchCard = nullptr;
     TStatusBar* StatusBar1 = nullptr;
     TSpellChecker* dxSpellChecker1 = nullptr;
-
-    // Controls of the Create card, by the main window's names for them.
-    TcxRichEdit* cxRichEdit2 = nullptr;  // the batch summary
-    TcxComboBox* GroupCombo = nullptr;
-    QLabel* Label7 = nullptr;   // title characters left
-    QLabel* Label12 = nullptr;  // description characters left
-    QLabel* Label9 = nullptr;   // keyword count
 
     // Ribbon commands, in the ribbon's order.
     TdxBarLargeButton* dxBarLargeButton1 = nullptr;   // "Create (F1)"

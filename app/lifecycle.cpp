@@ -105,9 +105,9 @@ void TForm1::FormShow() {
     RecordStore& store = DM->records();
     if (!DM->FDConnection1->database().isEmpty()) {
         store.openGroups();
-        PopuniGroupCombo(GroupCombo);
+        PopuniGroupCombo(CreateCard->GroupCombo);
     }
-    GroupCombo->setCurrentIndex(-1);
+    CreateCard->GroupCombo->setCurrentIndex(-1);
 
     if (stored.activeRecord) RecordID = *stored.activeRecord;
     if (RecordID != -1 && store.query()->active()) store.locate(RecordID);
@@ -138,7 +138,7 @@ void TForm1::applyBounds(const settingsfile::WindowBounds& bounds) {
 }
 
 void TForm1::FormCloseQuery(bool& CanClose) {
-    if (text::trim(text::documentText(*cxRichEdit2->document())).isEmpty()) return;
+    if (text::trim(text::documentText(*CreateCard->cxRichEdit2->document())).isEmpty()) return;
     const auto answer = dialogs::get().confirm(
         QStringLiteral("Data in BatchSummary field will be lost if you close application before "
                        "you save.\r\nDo you want to exit without saving?"),
@@ -186,6 +186,6 @@ void TForm1::FormClose() {
 void TForm1::PopuniGroupCombo(QComboBox* /*ComboBox*/) {
     // The list filled is always the main window's group list; its text stays. It is emptied
     // first, so that a list that cannot be read stays empty.
-    GroupCombo->replaceItems({});
-    GroupCombo->replaceItems(DM->records().groups());
+    CreateCard->GroupCombo->replaceItems({});
+    CreateCard->GroupCombo->replaceItems(DM->records().groups());
 }

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     }
     app.processEvents();
     std::printf("%d entries added: %lld ms (%d characters)\n", entries, timer.elapsed(),
-                Form1->cxRichEdit2->document()->characterCount());
+                Form1->CreateCard->cxRichEdit2->document()->characterCount());
 
     timer.restart();
     Form1->CreateCard->SearchEdit2->setText(QStringLiteral("cat"));
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     app.processEvents();
     std::printf("mark removal: %lld ms\n", timer.elapsed());
 
-    Form1->cxRichEdit2->clear();
+    Form1->CreateCard->cxRichEdit2->clear();
     program::destroyForms();
     return 0;
 }

@@ -9,7 +9,10 @@ struct Record;
 
 // The main window's fields that only its two cards use; nothing guards them.
 struct MainWindowFields {
-    qint64 RecordID = 0;  // the ID of a record of "tblTags"; -1 for none
+    // The ID of a record of "tblTags"; -1 for none. The record that the start returns to,
+    // that Edit Record loaded for the update, that Delete Record and Database Maintenance
+    // work on, and the current one at the close.
+    qint64 RecordID = 0;
 
     // Yellow search marks may stand in the record view or the batch summary: set by the
     // searches of both cards, cleared by the record view's removal of its marks.

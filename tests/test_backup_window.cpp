@@ -122,10 +122,10 @@ protected:
     // "Add to database" with a batch summary in the Create card; the group is one the
     // database has already.
     static void saveBatch(const QString& title) {
-        Form1->cxRichEdit2->setPlainText("An entry");
+        Form1->CreateCard->cxRichEdit2->setPlainText("An entry");
         Form1->CreateCard->cxTextEdit2->setText(title);
         Form1->CreateCard->cxTextEdit3->setText("tags");
-        Form1->GroupCombo->setEditText("Nature");
+        Form1->CreateCard->GroupCombo->setEditText("Nature");
         Form1->CreateCard->Button3->click();
     }
 
@@ -478,7 +478,7 @@ TEST_F(BackupWindow, RestorePutsTheFilesBackAndEndsInTheOpenCommand) {
     EXPECT_EQ(readAll(path("GettyDict.txt")), "kid->child\r\n");
     // The Open command ran: the chosen database is open, the placeholder gone.
     expectOnDatabase(main, 2);
-    EXPECT_EQ(itemsOf(Form1->GroupCombo), QStringList({"Animals", "Nature"}));
+    EXPECT_EQ(itemsOf(Form1->CreateCard->GroupCombo), QStringList({"Animals", "Nature"}));
     EXPECT_FALSE(QFileInfo::exists(placeholder()));
     EXPECT_TRUE(DM->FDConnection1->parameters().contains("Synchronous=Full"));
 
@@ -535,7 +535,7 @@ TEST_F(BackupWindow, ARestoreThatOpensNoDatabaseGoesBackToTheDatabaseOpenBefore)
         const int records = c.restoredCopy ? 2 : live;
         expectOnDatabase(main, records);
         EXPECT_EQ(Form1->StatusBar1->panelText(4), "KeywordsDB.db");
-        EXPECT_EQ(itemsOf(Form1->GroupCombo), QStringList({"Animals", "Nature"}));
+        EXPECT_EQ(itemsOf(Form1->CreateCard->GroupCombo), QStringList({"Animals", "Nature"}));
         EXPECT_FALSE(QFileInfo::exists(placeholder()));
         EXPECT_EQ(groupWindowLists(), QStringList({"Animals", "Nature"}));
         dialogs.clear();
@@ -573,7 +573,7 @@ TEST_F(BackupWindow, ARestoreThatCannotGoBackStaysOnThePlaceholderAndSaysSo) {
               QStringList({"ID", "Group", "Title", "Keys", "AllKeys"}));
     EXPECT_EQ(Form1->StatusBar1->panelText(4), "TempReopenDB.db");
     EXPECT_EQ(Form1->StatusBar1->panelText(6), "0");
-    EXPECT_EQ(Form1->GroupCombo->count(), 0);
+    EXPECT_EQ(Form1->CreateCard->GroupCombo->count(), 0);
     dialogs.clear();
     EXPECT_EQ(groupWindowLists(), QStringList());
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.allTexts().join('|').toStdString();
@@ -582,7 +582,7 @@ TEST_F(BackupWindow, ARestoreThatCannotGoBackStaysOnThePlaceholderAndSaysSo) {
     EXPECT_EQ(dialogs.texts("error"),
               QStringList{"No database is open, so the record cannot be saved.\rOpen or create a "
                           "database (Database menu) and save it there."});
-    EXPECT_EQ(Form1->cxRichEdit2->toPlainText(), "An entry");
+    EXPECT_EQ(Form1->CreateCard->cxRichEdit2->toPlainText(), "An entry");
     EXPECT_EQ(Form1->CreateCard->cxTextEdit2->text(), "Kept");
     EXPECT_EQ(recordsIn(placeholder()), 0);
     dialogs.clear();
@@ -601,7 +601,7 @@ TEST_F(BackupWindow, ARestoreThatCannotGoBackStaysOnThePlaceholderAndSaysSo) {
 TEST_F(BackupWindow, RestoresCancelledAtTheOpenDialogKeepTheGroupText) {
     start();
     backup();
-    Form1->GroupCombo->setEditText("Typed");
+    Form1->CreateCard->GroupCombo->setEditText("Typed");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         restore(archive());
@@ -609,8 +609,8 @@ TEST_F(BackupWindow, RestoresCancelledAtTheOpenDialogKeepTheGroupText) {
             << dialogs.texts("error").join('|').toStdString();
         EXPECT_EQ(dialogs.texts("message"), QStringList{kExtracted});
         expectOnDatabase(main, 2);
-        EXPECT_EQ(itemsOf(Form1->GroupCombo), QStringList({"Animals", "Nature"}));
-        EXPECT_EQ(Form1->GroupCombo->currentText(), "Typed");
+        EXPECT_EQ(itemsOf(Form1->CreateCard->GroupCombo), QStringList({"Animals", "Nature"}));
+        EXPECT_EQ(Form1->CreateCard->GroupCombo->currentText(), "Typed");
         EXPECT_FALSE(QFileInfo::exists(placeholder()));
         dialogs.clear();
     }
@@ -631,7 +631,7 @@ TEST_F(BackupWindow, RestoreCancelledChangesNothing) {
     EXPECT_EQ(boxes(), QStringList{"open:"});
     EXPECT_EQ(DM->FDConnection1->database(), main);
     EXPECT_EQ(DM->FDQuery1->sql(), "Select * FROM tblTags WHERE \"Title\" LIKE :titleword");
-    EXPECT_EQ(itemsOf(Form1->GroupCombo), QStringList({"Animals", "Nature"}));
+    EXPECT_EQ(itemsOf(Form1->CreateCard->GroupCombo), QStringList({"Animals", "Nature"}));
 }
 
 // An archive written on Windows ("\" between the parts of a name) and a hostile one: the

@@ -398,7 +398,7 @@ TEST_F(BatchGrid, AReviewedNameNoItemHoldsIsShownButNeverJoinsTheLists) {
 
     // The summary gets the names the boxes show; clearing the fields empties the boxes.
     QTest::mouseClick(w->AddBtn, Qt::LeftButton);
-    const QString summary = Form1->cxRichEdit2->toPlainText();
+    const QString summary = Form1->CreateCard->cxRichEdit2->toPlainText();
     EXPECT_TRUE(summary.contains("Adobe Category: Nightlife")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("Shutterstock Secondary: Clubbing"));
     for (QComboBox* box : {w->AdobeCategory, w->ShutterCategory1, w->ShutterCategory2})

@@ -48,7 +48,7 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         startOnCreateCard();
-        summary = Form1->cxRichEdit2;
+        summary = Form1->CreateCard->cxRichEdit2;
         doc = summary->document();
     }
 
@@ -83,7 +83,8 @@ protected:
 TEST_F(BatchSummaryTest, AddOnAnEmptyDocumentWritesFiveParagraphsAndClearsTheEditor) {
     control<TcxTextEdit>("cxCheckEdit")->setText("sea");
     fillEditor("Sunset über Lake ß", "Golden light\nover water", "sun, lake");
-    ASSERT_EQ(QStringList({Form1->Label7->text(), Form1->Label12->text(), Form1->Label9->text()}),
+    ASSERT_EQ(QStringList({Form1->CreateCard->Label7->text(), Form1->CreateCard->Label12->text(),
+                           Form1->CreateCard->Label9->text()}),
               QStringList({"62", "176", "2"}));
 
     QTest::mouseClick(control<QPushButton>("AddBtn"), Qt::LeftButton);
@@ -92,7 +93,8 @@ TEST_F(BatchSummaryTest, AddOnAnEmptyDocumentWritesFiveParagraphsAndClearsTheEdi
     // Every letter is upper-cased as Qt's Unicode rules say, not only a to z.
     EXPECT_EQ(paragraphs(doc), QStringList({"B:SUNSET ÜBER LAKE SS", "R:", "R:Golden light",
                                             "R:over water", "R:", "R:sun, lake", "R:"}));
-    EXPECT_EQ(QStringList({Form1->Label7->text(), Form1->Label12->text(), Form1->Label9->text()}),
+    EXPECT_EQ(QStringList({Form1->CreateCard->Label7->text(), Form1->CreateCard->Label12->text(),
+                           Form1->CreateCard->Label9->text()}),
               QStringList({"80", "200", "0"}));
     EXPECT_TRUE(control<TcxTextEdit>("cxCheckEdit")->text().isEmpty());
     EXPECT_TRUE(control<TcxRichEdit>("cxRichEdit1")->toPlainText().isEmpty());
@@ -393,8 +395,8 @@ TEST_F(BatchSummaryTest, ClearingKeepsWhatEachCommandDoesNotOwn) {
         control<TcxTextEdit>("cxCheckEdit")->setText("c");
         control<TcxTextEdit>("cxTextEdit2")->setText("batch");
         control<TcxTextEdit>("cxTextEdit3")->setText("tags");
-        Form1->GroupCombo->addItem("Nature");
-        Form1->GroupCombo->setCurrentIndex(0);
+        Form1->CreateCard->GroupCombo->addItem("Nature");
+        Form1->CreateCard->GroupCombo->setCurrentIndex(0);
         control<TcxTextEdit>("SearchEdit2")->setText("s");
         control<TcxTextEdit>("ReplaceEdit1")->setText("r");
         control<QLabel>("Label20")->setText("3");
@@ -407,8 +409,8 @@ TEST_F(BatchSummaryTest, ClearingKeepsWhatEachCommandDoesNotOwn) {
                             control<TcxTextEdit>("cxCheckEdit")->text(),
                             control<TcxTextEdit>("cxTextEdit2")->text(),
                             control<TcxTextEdit>("cxTextEdit3")->text(),
-                            QString::number(Form1->GroupCombo->currentIndex()),
-                            Form1->GroupCombo->currentText(),
+                            QString::number(Form1->CreateCard->GroupCombo->currentIndex()),
+                            Form1->CreateCard->GroupCombo->currentText(),
                             control<TcxTextEdit>("SearchEdit2")->text(),
                             control<TcxTextEdit>("ReplaceEdit1")->text(),
                             control<QLabel>("Label20")->text(), summary->toPlainText()});

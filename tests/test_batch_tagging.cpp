@@ -330,7 +330,7 @@ TEST_F(BatchTagging, OneCategoryNamedTwiceIsShownAndWrittenOnce) {
         return readOrNone(path("photos/CSV/ShutterCSV.csv")).split('\n').value(1);
     };
     const auto summaryCount = [](const char* line) {
-        return Form1->cxRichEdit2->toPlainText().count(QString::fromUtf8(line));
+        return Form1->CreateCard->cxRichEdit2->toPlainText().count(QString::fromUtf8(line));
     };
 
     // The row re-tagged with a double-click.

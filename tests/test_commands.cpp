@@ -268,7 +268,7 @@ TEST_F(Commands, EachExitAsksTheCloseQuery) {
          }},
         {"Exit button", [] { QTest::mouseClick(control<QPushButton>("ExitBtn"), Qt::LeftButton); }},
     };
-    Form1->cxRichEdit2->setPlainText(QStringLiteral("SUNSET\n\nRed sky\n\nsun, sky"));
+    Form1->CreateCard->cxRichEdit2->setPlainText(QStringLiteral("SUNSET\n\nRed sky\n\nsun, sky"));
     for (const auto& [name, exit] : exits) {
         SCOPED_TRACE(name);
         Form1->CardPanel1->setCurrentWidget(Form1->SearchCard);

@@ -38,8 +38,8 @@ protected:
 
     QStringList groups() const {
         QStringList items;
-        for (int i = 0; i < Form1->GroupCombo->count(); ++i)
-            items << Form1->GroupCombo->itemText(i);
+        for (int i = 0; i < Form1->CreateCard->GroupCombo->count(); ++i)
+            items << Form1->CreateCard->GroupCombo->itemText(i);
         return items;
     }
 

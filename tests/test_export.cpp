@@ -92,7 +92,7 @@ protected:
         dialogs.saveAnswers.push_back(answer);
         Form1->SearchCard->ExportRecord->trigger();
     }
-    static TcxRichEdit* summary() { return Form1->cxRichEdit2; }
+    static TcxRichEdit* summary() { return Form1->CreateCard->cxRichEdit2; }
     // An export into the "Keywords" folder.
     QString target(const QString& name = QStringLiteral("summary.rtf")) const {
         return path("Keywords/" + name);

@@ -189,7 +189,7 @@ TEST_F(GroupAdmin, MoveGivesEveryRecordOfTheGroupTheDestinationAsTyped) {
         SCOPED_TRACE(c.name);
         QFile::remove(path("DB/KeywordsDB.db"));
         start();
-        Form1->GroupCombo->setEditText("Nature");
+        Form1->CreateCard->GroupCombo->setEditText("Nature");
         choose("Nature", c.toText);
         GroupFrm->MoveBtn->click();
         EXPECT_EQ(dialogs.texts("message"), QStringList{"Groups successfully changed"});
@@ -205,12 +205,12 @@ TEST_F(GroupAdmin, MoveGivesEveryRecordOfTheGroupTheDestinationAsTyped) {
         // the window names a current group. The main window's box keeps the group typed there.
         EXPECT_EQ(itemsOf(to()), c.groups);
         EXPECT_EQ(itemsOf(from()), c.groups);
-        EXPECT_EQ(itemsOf(Form1->GroupCombo), c.groups);
+        EXPECT_EQ(itemsOf(Form1->CreateCard->GroupCombo), c.groups);
         for (QComboBox* combo : {static_cast<QComboBox*>(from()), static_cast<QComboBox*>(to())}) {
             EXPECT_EQ(combo->currentIndex(), -1);
             EXPECT_TRUE(combo->currentText().isEmpty());
         }
-        EXPECT_EQ(Form1->GroupCombo->currentText(), QString("Nature"));
+        EXPECT_EQ(Form1->CreateCard->GroupCombo->currentText(), QString("Nature"));
         EXPECT_TRUE(buttons(false, false));
         EXPECT_EQ(DM->FDQuery1->sql(), "Select * FROM tbltags");
         EXPECT_TRUE(DM->FDQuery1->active());
@@ -239,7 +239,7 @@ TEST_F(GroupAdmin, APostThatFailsPartWayKeepsTheRowsBeforeItAndReopensTheListing
     execute(
         "CREATE TRIGGER refuse BEFORE UPDATE OF \"Group\" ON tblTags WHEN OLD.ID = 4 "
         "BEGIN SELECT RAISE(ABORT, 'record 4 is kept'); END");
-    Form1->GroupCombo->setEditText("Typed");
+    Form1->CreateCard->GroupCombo->setEditText("Typed");
     choose("Nature", "Landscape");
     GroupFrm->MoveBtn->click();
     EXPECT_EQ(dialogs.texts("error"), QStringList{"record 4 is kept"});
@@ -256,7 +256,7 @@ TEST_F(GroupAdmin, APostThatFailsPartWayKeepsTheRowsBeforeItAndReopensTheListing
     EXPECT_EQ(itemsOf(to()), QStringList({"Animals", "City", "Nature"}));
     EXPECT_EQ(from()->currentText(), "Nature");
     EXPECT_EQ(to()->currentText(), "Landscape");
-    EXPECT_EQ(Form1->GroupCombo->currentText(), "Typed");
+    EXPECT_EQ(Form1->CreateCard->GroupCombo->currentText(), "Typed");
     // The window goes on working: the rest moves once the trigger is gone.
     execute("DROP TRIGGER refuse");
     from()->clearEditText();
@@ -267,8 +267,8 @@ TEST_F(GroupAdmin, APostThatFailsPartWayKeepsTheRowsBeforeItAndReopensTheListing
 
 TEST_F(GroupAdmin, DeleteAsksAtTheWindowsCentreAndRemovesTheGroupsRecordsOnYes) {
     start();
-    Form1->GroupCombo->setEditText("Typed");
-    const QStringList mainList = itemsOf(Form1->GroupCombo);
+    Form1->CreateCard->GroupCombo->setEditText("Typed");
+    const QStringList mainList = itemsOf(Form1->CreateCard->GroupCombo);
     choose("Nature", "Elsewhere");
 
     dialogs.answers.push_back(dialogs::Answer::No);
@@ -297,10 +297,10 @@ TEST_F(GroupAdmin, DeleteAsksAtTheWindowsCentreAndRemovesTheGroupsRecordsOnYes) 
     EXPECT_TRUE(buttons(true, true));
     EXPECT_EQ(dialogs.texts("message"), QStringList());
     // The main window's list follows once the window closes; its text is left alone.
-    EXPECT_EQ(itemsOf(Form1->GroupCombo), mainList);
+    EXPECT_EQ(itemsOf(Form1->CreateCard->GroupCombo), mainList);
     GroupFrm->CloseBtn->click();
-    EXPECT_EQ(itemsOf(Form1->GroupCombo), QStringList({"Animals", "City"}));
-    EXPECT_EQ(Form1->GroupCombo->currentText(), "Typed");
+    EXPECT_EQ(itemsOf(Form1->CreateCard->GroupCombo), QStringList({"Animals", "City"}));
+    EXPECT_EQ(Form1->CreateCard->GroupCombo->currentText(), "Typed");
     EXPECT_TRUE(dialogs.texts("error").isEmpty());
 }
 
@@ -324,18 +324,20 @@ TEST_F(GroupAdmin, EveryCloseHandsAFreshListToTheMainWindow) {
     start();
     GroupFrm->hide();
     execute("INSERT INTO tblTags (\"Group\", Title, Keys) VALUES ('Zoo', 'Bear', 'bear')");
-    Form1->GroupCombo->replaceItems({"Stale"});
-    Form1->GroupCombo->setEditText("Typed");
+    Form1->CreateCard->GroupCombo->replaceItems({"Stale"});
+    Form1->CreateCard->GroupCombo->setEditText("Typed");
     GroupFrm->show();
     GroupFrm->CloseBtn->click();
-    EXPECT_EQ(itemsOf(Form1->GroupCombo), QStringList({"Animals", "City", "Nature", "Zoo"}));
-    EXPECT_EQ(Form1->GroupCombo->currentText(), "Typed");
+    EXPECT_EQ(itemsOf(Form1->CreateCard->GroupCombo),
+              QStringList({"Animals", "City", "Nature", "Zoo"}));
+    EXPECT_EQ(Form1->CreateCard->GroupCombo->currentText(), "Typed");
     // Escape closes it the same way.
-    Form1->GroupCombo->replaceItems({"Stale"});
+    Form1->CreateCard->GroupCombo->replaceItems({"Stale"});
     GroupFrm->show();
     QTest::keyClick(GroupFrm, Qt::Key_Escape);
     EXPECT_FALSE(GroupFrm->isVisible());
-    EXPECT_EQ(itemsOf(Form1->GroupCombo), QStringList({"Animals", "City", "Nature", "Zoo"}));
+    EXPECT_EQ(itemsOf(Form1->CreateCard->GroupCombo),
+              QStringList({"Animals", "City", "Nature", "Zoo"}));
 }
 
 // The group typed on the Create card is that of a batch not yet saved: what the window does to
@@ -363,9 +365,9 @@ TEST_F(GroupAdmin, TheGroupTypedForTheNextBatchOutlivesMovesAndDeletes) {
         start();
         GroupFrm->hide();
         Form1->showCreateCard();
-        Form1->GroupCombo->setFocus();
-        QTest::keyClicks(Form1->GroupCombo, c.typed);
-        ASSERT_EQ(Form1->GroupCombo->currentText(), c.typed);
+        Form1->CreateCard->GroupCombo->setFocus();
+        QTest::keyClicks(Form1->CreateCard->GroupCombo, c.typed);
+        ASSERT_EQ(Form1->CreateCard->GroupCombo->currentText(), c.typed);
         QMetaObject::invokeMethod(
             GroupFrm,
             [&] {
@@ -383,8 +385,8 @@ TEST_F(GroupAdmin, TheGroupTypedForTheNextBatchOutlivesMovesAndDeletes) {
         Form1->dxBarLargeButton12->trigger();
         EXPECT_FALSE(GroupFrm->isVisible());
         EXPECT_EQ(groupsOnDisk(), c.groups);
-        EXPECT_EQ(itemsOf(Form1->GroupCombo), c.groups);
-        EXPECT_EQ(Form1->GroupCombo->currentText(), c.typed);
+        EXPECT_EQ(itemsOf(Form1->CreateCard->GroupCombo), c.groups);
+        EXPECT_EQ(Form1->CreateCard->GroupCombo->currentText(), c.typed);
         EXPECT_TRUE(dialogs.texts("error").isEmpty());
         endProgram();
         dialogs.clear();

@@ -27,7 +27,7 @@ class Handover : public BatchGridTest {
 protected:
     void SetUp() override {
         BatchGridTest::SetUp();
-        summary = Form1->cxRichEdit2->document();
+        summary = Form1->CreateCard->cxRichEdit2->document();
     }
 
     // The edit fields and the category boxes; an empty name leaves a box without selection.
@@ -108,14 +108,14 @@ TEST_F(Handover, EveryEndingOfBothCommandsParagraphByParagraph) {
         if (c.categoryLines.isEmpty()) expected.removeLast();  // the entry of the main window
         expected << c.categoryLines;
 
-        Form1->cxRichEdit2->clear();
+        Form1->CreateCard->cxRichEdit2->clear();
         fillFields(QStringLiteral("Café über Zürich"), c.adobe, c.primary, c.secondary);
         QTest::mouseClick(w->AddBtn, Qt::LeftButton);
         EXPECT_EQ(paragraphs(summary),
                   c.addEndsWithBreak ? expected + QStringList({"R:"}) : expected);
 
         // The grid row: a category cell that holds a value is written, an empty one too.
-        Form1->cxRichEdit2->clear();
+        Form1->CreateCard->cxRichEdit2->clear();
         rows().removeRow(0);
         rows().appendRow();
         writeEntryTexts(0, QStringLiteral("Café über Zürich"));
@@ -185,7 +185,7 @@ TEST_F(Handover, SaveRowNeedsASelectedRowWithItsThreeTexts) {
     writeCells(0, {{Col::colTitle, "Fox"}, {Col::colDescription, "d"}});  // no keywords
     // Nothing is written, and what is typed next at the end is regular; a selection of the
     // user's keeps its style.
-    QTextEdit* edit = Form1->cxRichEdit2;
+    QTextEdit* edit = Form1->CreateCard->cxRichEdit2;
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
     edit->mergeCurrentCharFormat(bold);
@@ -203,7 +203,7 @@ TEST_F(Handover, SaveRowNeedsASelectedRowWithItsThreeTexts) {
     writeEntryTexts(1, "   ");
     saveRow(1);
     EXPECT_EQ(paragraphs(summary), body("   ") + QStringList({"R:", "R:"}));
-    Form1->cxRichEdit2->clear();
+    Form1->CreateCard->cxRichEdit2->clear();
     w->Populatebatchsummary1->trigger();
     EXPECT_TRUE(summary->isEmpty());
     EXPECT_EQ(dialogs.texts("information"), QStringList({"Batch summary population complete."}));
@@ -246,7 +246,7 @@ TEST_F(Handover, SaveAllWritesTheCompleteRowsInOrderAndPutsTheFocusBack) {
                                                 outer.top() + outer.height() / 2 - 75));
 
     // Rows that all lack keywords write nothing and still end with the box.
-    Form1->cxRichEdit2->clear();
+    Form1->CreateCard->cxRichEdit2->clear();
     rows().clearTags();
     w->Populatebatchsummary1->trigger();
     EXPECT_TRUE(summary->isEmpty());
@@ -256,8 +256,8 @@ TEST_F(Handover, SaveAllWritesTheCompleteRowsInOrderAndPutsTheFocusBack) {
 TEST_F(Handover, TheCardSwitchesBeforeTheTitleAndNothingElseMovesInTheMainWindow) {
     makeRows(1);
     writeEntryTexts(0, "row");
-    Form1->cxRichEdit2->setPlainText(QString("line\n").repeated(200));
-    QScrollBar* scroll = Form1->cxRichEdit2->verticalScrollBar();
+    Form1->CreateCard->cxRichEdit2->setPlainText(QString("line\n").repeated(200));
+    QScrollBar* scroll = Form1->CreateCard->cxRichEdit2->verticalScrollBar();
     scroll->setValue(0);
     QWidget* focus = Form1->focusWidget();
 
@@ -298,7 +298,7 @@ TEST_F(Handover, AnEntryAddedWhileARecordIsEditedIsStoredByTheUpdate) {
     Form1->SearchCard->EditRecordClick();
     ASSERT_EQ(Form1->StatusBar1->panelText(2), "EDIT");
     w = showTagger();
-    summary = Form1->cxRichEdit2->document();
+    summary = Form1->CreateCard->cxRichEdit2->document();
 
     fillFields("Added in the tagger", "Travel");
     QTest::mouseClick(w->AddBtn, Qt::LeftButton);

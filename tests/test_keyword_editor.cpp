@@ -109,14 +109,14 @@ TEST_F(KeywordEditorTest, CountersAtTheirThresholds) {
     } titles[] = {{70, "10", false}, {71, "9", true}, {0, "80", false}};
     for (const auto& c : titles) {
         control<TcxTextEdit>("cxTextEdit1")->setText(QString(c.length, u't'));
-        EXPECT_EQ(Form1->Label7->text(), c.shown) << c.length;
-        EXPECT_EQ(isRed(Form1->Label7), c.red) << c.length;
+        EXPECT_EQ(Form1->CreateCard->Label7->text(), c.shown) << c.length;
+        EXPECT_EQ(isRed(Form1->CreateCard->Label7), c.red) << c.length;
     }
     // Typing goes through the same rule.
     control<TcxTextEdit>("cxTextEdit1")->setText(QString(70, u't'));
     QTest::keyClicks(control<TcxTextEdit>("cxTextEdit1"), QStringLiteral("x"));
-    EXPECT_EQ(Form1->Label7->text(), "9");
-    EXPECT_TRUE(isRed(Form1->Label7));
+    EXPECT_EQ(Form1->CreateCard->Label7->text(), "9");
+    EXPECT_TRUE(isRed(Form1->CreateCard->Label7));
 
     // A line break counts as two characters.
     const struct {
@@ -129,8 +129,8 @@ TEST_F(KeywordEditorTest, CountersAtTheirThresholds) {
                         {QString(89, u'd') + u'\n' + QString(89, u'd'), "20", true}};
     for (const auto& c : descriptions) {
         control<TcxMemo>("cxMemo1")->setPlainText(c.text);
-        EXPECT_EQ(Form1->Label12->text(), c.shown) << c.text.size();
-        EXPECT_EQ(isRed(Form1->Label12), c.red) << c.text.size();
+        EXPECT_EQ(Form1->CreateCard->Label12->text(), c.shown) << c.text.size();
+        EXPECT_EQ(isRed(Form1->CreateCard->Label12), c.red) << c.text.size();
     }
 
     const struct {
@@ -139,8 +139,8 @@ TEST_F(KeywordEditorTest, CountersAtTheirThresholds) {
     } lists[] = {{44, false}, {45, true}, {50, true}, {51, true}, {0, false}};
     for (const auto& c : lists) {
         setKeywords(keywordList(c.count));
-        EXPECT_EQ(Form1->Label9->text(), QString::number(c.count));
-        EXPECT_EQ(isRed(Form1->Label9), c.red) << c.count;
+        EXPECT_EQ(Form1->CreateCard->Label9->text(), QString::number(c.count));
+        EXPECT_EQ(isRed(Form1->CreateCard->Label9), c.red) << c.count;
     }
 }
 
@@ -153,12 +153,12 @@ TEST_F(KeywordEditorTest, LimitsAreReadWhenARuleRuns) {
     control<TcxTextEdit>("cxTextEdit1")->setText(QString(45, u't'));
     control<TcxMemo>("cxMemo1")->setPlainText(QString(45, u'd'));
     setKeywords(QStringLiteral("a, b"));
-    EXPECT_EQ(Form1->Label7->text(), "-5");
-    EXPECT_TRUE(isRed(Form1->Label7));
-    EXPECT_EQ(Form1->Label12->text(), "-15");
-    EXPECT_TRUE(isRed(Form1->Label12));
-    EXPECT_EQ(Form1->Label9->text(), "2");
-    EXPECT_TRUE(isRed(Form1->Label9));
+    EXPECT_EQ(Form1->CreateCard->Label7->text(), "-5");
+    EXPECT_TRUE(isRed(Form1->CreateCard->Label7));
+    EXPECT_EQ(Form1->CreateCard->Label12->text(), "-15");
+    EXPECT_TRUE(isRed(Form1->CreateCard->Label12));
+    EXPECT_EQ(Form1->CreateCard->Label9->text(), "2");
+    EXPECT_TRUE(isRed(Form1->CreateCard->Label9));
 }
 
 // Limits from a settings file at the ends of the integer range count without overflow.
@@ -170,17 +170,17 @@ TEST_F(ProgramFixture, CountersOfExtremeStoredLimits) {
     control<TcxTextEdit>("cxTextEdit1")->setText("sunset");
     control<TcxMemo>("cxMemo1")->setPlainText("sea");
     control<TcxRichEdit>("cxRichEdit1")->setPlainText("a, b");
-    EXPECT_EQ(Form1->Label7->text(), "-2147483654");
-    EXPECT_EQ(Form1->Label12->text(), "-2147483651");
-    EXPECT_EQ(Form1->Label9->text(), "2");
-    EXPECT_TRUE(isRed(Form1->Label9));
+    EXPECT_EQ(Form1->CreateCard->Label7->text(), "-2147483654");
+    EXPECT_EQ(Form1->CreateCard->Label12->text(), "-2147483651");
+    EXPECT_EQ(Form1->CreateCard->Label9->text(), "2");
+    EXPECT_TRUE(isRed(Form1->CreateCard->Label9));
 
     Form1->state().setLimits(std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
                              std::numeric_limits<int>::max());
     control<TcxTextEdit>("cxTextEdit1")->setText("sun");
     control<TcxRichEdit>("cxRichEdit1")->setPlainText("a");
-    EXPECT_EQ(Form1->Label7->text(), "2147483644");
-    EXPECT_FALSE(isRed(Form1->Label9));
+    EXPECT_EQ(Form1->CreateCard->Label7->text(), "2147483644");
+    EXPECT_FALSE(isRed(Form1->CreateCard->Label9));
 }
 
 TEST_F(KeywordEditorTest, DescriptionTakesNoMoreThanItsLimitFromTheUser) {
@@ -192,7 +192,7 @@ TEST_F(KeywordEditorTest, DescriptionTakesNoMoreThanItsLimitFromTheUser) {
     EXPECT_EQ(memo->toPlainText().size(), 199);
     QTest::keyClicks(memo, QStringLiteral("xy"));
     EXPECT_EQ(memo->toPlainText(), QString(199, u'd') + u'x');
-    EXPECT_EQ(Form1->Label12->text(), "0");
+    EXPECT_EQ(Form1->CreateCard->Label12->text(), "0");
 
     // Typing over a selection has the selection's room.
     memo->selectAll();
@@ -205,11 +205,11 @@ TEST_F(KeywordEditorTest, DescriptionTakesNoMoreThanItsLimitFromTheUser) {
     QApplication::clipboard()->setText(QStringLiteral("a\nbc"));
     memo->paste();
     EXPECT_EQ(memo->toPlainText(), QString(196, u'd') + QStringLiteral("a\nb"));
-    EXPECT_EQ(Form1->Label12->text(), "0");
+    EXPECT_EQ(Form1->CreateCard->Label12->text(), "0");
 
     // Text placed by the program is kept whole.
     memo->setPlainText(QString(230, u'd'));
-    EXPECT_EQ(Form1->Label12->text(), "-30");
+    EXPECT_EQ(Form1->CreateCard->Label12->text(), "-30");
 }
 
 // Tab and Shift+Tab in the description move on to the neighbouring fields; no tab character
@@ -224,7 +224,7 @@ TEST_F(KeywordEditorTest, TabInTheDescriptionMovesTheFocus) {
     QTest::keyClick(memo, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), control("cxTextEdit1"));
     EXPECT_EQ(memo->toPlainText(), "sun");
-    EXPECT_EQ(Form1->Label12->text(), "197");
+    EXPECT_EQ(Form1->CreateCard->Label12->text(), "197");
 }
 
 // The keywords and the batch summary take no tab either: Tab and Shift+Tab move on, so the
@@ -244,7 +244,7 @@ TEST_F(KeywordEditorTest, TabMovesOnFromTheKeywordsAndTheBatchSummary) {
     EXPECT_EQ(focused(), "cxCheckEdit");
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("sea"));
     EXPECT_EQ(keywords(), "sky");
-    EXPECT_EQ(Form1->Label9->text(), "1");
+    EXPECT_EQ(Form1->CreateCard->Label9->text(), "1");
     EXPECT_EQ(control<TcxTextEdit>("cxCheckEdit")->text(), "sea");
     keywordsField->setFocus();
     QTest::keyClick(keywordsField, Qt::Key_Backtab, Qt::ShiftModifier);
@@ -282,7 +282,7 @@ TEST_F(KeywordEditorTest, SeparatorsAreRefusedAtExactlyTheLimit) {
     edit->moveCursor(QTextCursor::End);
     QTest::keyClicks(edit, QStringLiteral(","));
     EXPECT_EQ(keywords(), keywordList(51) + u',');
-    EXPECT_EQ(Form1->Label9->text(), "52");
+    EXPECT_EQ(Form1->CreateCard->Label9->text(), "52");
 }
 
 TEST_F(KeywordEditorTest, SeparatorFiltersOfTheAddAndCheckAndBatchFields) {
@@ -312,7 +312,8 @@ TEST_F(KeywordEditorTest, EnterAppendsTheWordAndClearsTheField) {
         EXPECT_EQ(keywords(), QString::fromUtf8(c.after)) << c.before;
         EXPECT_EQ(control<TcxTextEdit>("cxCheckEdit")->text(), "");
         EXPECT_EQ(keywordMarks(), QString(keywords().size(), u'.'));
-        EXPECT_EQ(Form1->Label9->text(), QString::number(KeywordList::count(keywords())));
+        EXPECT_EQ(Form1->CreateCard->Label9->text(),
+                  QString::number(KeywordList::count(keywords())));
     }
 
     // Nothing at the limit, nor with an empty field.
@@ -410,11 +411,11 @@ TEST_F(KeywordEditorTest, MouseDoubleClickMarksAndAClickClears) {
 }
 
 TEST_F(KeywordEditorTest, LeavingABlankKeywordsFieldShowsItsCount) {
-    Form1->Label9->setText(
+    Form1->CreateCard->Label9->setText(
         QString::number(Form1->state().KeywordsMax()));  // as the Settings window does
     control<TcxRichEdit>("cxRichEdit1")->setFocus();
     control<TcxTextEdit>("cxTextEdit1")->setFocus();
-    EXPECT_EQ(Form1->Label9->text(), "0");
+    EXPECT_EQ(Form1->CreateCard->Label9->text(), "0");
 
     // The add-and-check field then appends to the blank field.
     control<TcxTextEdit>("cxCheckEdit")->setText(QStringLiteral("sky"));
@@ -422,8 +423,8 @@ TEST_F(KeywordEditorTest, LeavingABlankKeywordsFieldShowsItsCount) {
     EXPECT_EQ(keywords(), "sky");
 
     // A field with keywords keeps its counter when left.
-    Form1->Label9->setText(QStringLiteral("50"));
+    Form1->CreateCard->Label9->setText(QStringLiteral("50"));
     control<TcxRichEdit>("cxRichEdit1")->setFocus();
     control<TcxTextEdit>("cxTextEdit1")->setFocus();
-    EXPECT_EQ(Form1->Label9->text(), "50");
+    EXPECT_EQ(Form1->CreateCard->Label9->text(), "50");
 }

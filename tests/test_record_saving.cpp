@@ -43,7 +43,7 @@ protected:
     void fillBatch(const QString& title, const QString& tags, const QString& group) {
         control<TcxTextEdit>("cxTextEdit2")->setText(title);
         control<TcxTextEdit>("cxTextEdit3")->setText(tags);
-        Form1->GroupCombo->setEditText(group);
+        Form1->CreateCard->GroupCombo->setEditText(group);
     }
 
     void save() { QTest::mouseClick(control<QPushButton>("Button3"), Qt::LeftButton); }
@@ -76,12 +76,12 @@ TEST_F(RecordSavingTest, InsertIsRefusedUntilEveryFieldHoldsText) {
                  {"summary of line breaks", "\n\n", "title", "tags", "G"}};
     for (const Case& c : cases) {
         dialogs.clear();
-        Form1->cxRichEdit2->setPlainText(c.summary);
+        Form1->CreateCard->cxRichEdit2->setPlainText(c.summary);
         fillBatch(c.title, c.tags, c.group);
         save();
         EXPECT_EQ(dialogs.texts("message"), QStringList({kRefused})) << c.name;
         EXPECT_EQ(control<TcxTextEdit>("cxTextEdit2")->text(), c.title) << c.name;
-        EXPECT_EQ(Form1->cxRichEdit2->toPlainText(), c.summary) << c.name;
+        EXPECT_EQ(Form1->CreateCard->cxRichEdit2->toPlainText(), c.summary) << c.name;
     }
     EXPECT_EQ(column("SELECT count(*) FROM tblTags"), QStringList({"0"}));
 }
@@ -118,10 +118,10 @@ TEST_F(RecordSavingTest, InsertStoresTheBatchAndShowsTheNewRecord) {
     EXPECT_EQ(Form1->StatusBar1->panelText(2), "BROWSE");
     EXPECT_EQ(Form1->StatusBar1->panelText(6), "2");
     EXPECT_EQ(control<QLabel>("cxDBLabel1")->text(), "  Lakes 2026 ");
-    EXPECT_TRUE(Form1->cxRichEdit2->toPlainText().isEmpty());
+    EXPECT_TRUE(Form1->CreateCard->cxRichEdit2->toPlainText().isEmpty());
     EXPECT_TRUE(control<TcxTextEdit>("cxTextEdit2")->text().isEmpty());
-    EXPECT_TRUE(Form1->GroupCombo->currentText().isEmpty());
-    EXPECT_EQ(Form1->GroupCombo->findText("New group"), 1);  // Animals, New group
+    EXPECT_TRUE(Form1->CreateCard->GroupCombo->currentText().isEmpty());
+    EXPECT_EQ(Form1->CreateCard->GroupCombo->findText("New group"), 1);  // Animals, New group
     EXPECT_TRUE(Form1->CreateCard->RtfStream.isEmpty());
     EXPECT_EQ(control<QLabel>("Label20")->text(), "0");
 }
@@ -132,10 +132,10 @@ TEST_F(RecordSavingTest, ATypedGroupKeepsItsLetterCase) {
     start({{"Travel", "Old trip", "old", QByteArray()}});
     composeEntry("Boats", "Boats in the harbour", "boats, harbour");
     fillBatch("Harbour", "harbour boats", QString());
-    Form1->GroupCombo->setFocus();
-    QTest::keyClicks(Form1->GroupCombo, "travel");
-    QTest::keyClick(Form1->GroupCombo, Qt::Key_Return);
-    EXPECT_EQ(Form1->GroupCombo->currentText(), "travel");
+    Form1->CreateCard->GroupCombo->setFocus();
+    QTest::keyClicks(Form1->CreateCard->GroupCombo, "travel");
+    QTest::keyClick(Form1->CreateCard->GroupCombo, Qt::Key_Return);
+    EXPECT_EQ(Form1->CreateCard->GroupCombo->currentText(), "travel");
     save();
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.allTexts().join('|').toStdString();
     EXPECT_EQ(column("SELECT \"Group\" FROM tblTags ORDER BY ID"),
@@ -148,7 +148,7 @@ TEST_F(RecordSavingTest, LargeSummariesQuotesAndNonAsciiComeBackUnchanged) {
     for (int i = 0; summary.size() < 3'000'000; ++i)
         summary +=
             QStringLiteral("Entry %1 \"quoted\" 'single' {braces} \\ über € Ωμέγα 雪\n").arg(i);
-    Form1->cxRichEdit2->setPlainText(summary);
+    Form1->CreateCard->cxRichEdit2->setPlainText(summary);
     const QString title = QStringLiteral("It's a \"title\"; 50% über €");
     fillBatch(title, QStringLiteral("tags's \"x\""), QStringLiteral("Grüße"));
     save();
@@ -157,7 +157,7 @@ TEST_F(RecordSavingTest, LargeSummariesQuotesAndNonAsciiComeBackUnchanged) {
     EXPECT_EQ(DM->FDQuery1->fieldByName("Group").toString(), QStringLiteral("Grüße"));
     Form1->SearchCard->EditRecordClick();
     // Compared as a whole: a failure names only the sizes, not three megabytes of text.
-    EXPECT_TRUE(Form1->cxRichEdit2->toPlainText() == summary);
+    EXPECT_TRUE(Form1->CreateCard->cxRichEdit2->toPlainText() == summary);
     EXPECT_EQ(control<TcxTextEdit>("cxTextEdit2")->text(), title);
 }
 
@@ -173,9 +173,9 @@ TEST_F(RecordSavingTest, FailingInsertKeepsEverythingOnTheCreateCard) {
     ASSERT_EQ(dialogs.texts("error").size(), 1);
     EXPECT_TRUE(dialogs.texts("error")[0].contains("locked"));
     EXPECT_EQ(Form1->CardPanel1->currentWidget(), Form1->CreateCard);
-    EXPECT_TRUE(Form1->cxRichEdit2->toPlainText().startsWith("SUNSET"));
+    EXPECT_TRUE(Form1->CreateCard->cxRichEdit2->toPlainText().startsWith("SUNSET"));
     EXPECT_EQ(control<TcxTextEdit>("cxTextEdit2")->text(), "Title");
-    EXPECT_EQ(Form1->GroupCombo->currentText(), "Group");
+    EXPECT_EQ(Form1->CreateCard->GroupCombo->currentText(), "Group");
     EXPECT_TRUE(Form1->CreateCard->RtfStream.isEmpty());
     // Saving again works once the lock is gone.
     dialogs.clear();
@@ -188,15 +188,15 @@ TEST_F(RecordSavingTest, EditThenUpdateStoresTheFieldsAsTheyStandAndKeepsTheDate
     start({{"Nature", "Sunset", "sun", rtf::write(QTextDocument("SUNSET\n\nA description"))},
            {"Animals", "Cat", "cat", "x"}});
     ASSERT_TRUE(DM->FDQuery1->locate("ID", 1));
-    Form1->cxRichEdit2->setPlainText("unsaved entry");
+    Form1->CreateCard->cxRichEdit2->setPlainText("unsaved entry");
     Form1->SearchCard->EditRecordClick();
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(Form1->StatusBar1->panelText(2), "EDIT");
     EXPECT_EQ(control<QPushButton>("Button3")->text(), "Update");
     EXPECT_EQ(Form1->CardPanel1->currentWidget(), Form1->CreateCard);
-    EXPECT_EQ(Form1->cxRichEdit2->toPlainText(), "SUNSET\n\nA description");
+    EXPECT_EQ(Form1->CreateCard->cxRichEdit2->toPlainText(), "SUNSET\n\nA description");
     EXPECT_EQ(control<TcxTextEdit>("cxTextEdit2")->text(), "Sunset");
-    EXPECT_EQ(Form1->GroupCombo->currentText(), "Nature");
+    EXPECT_EQ(Form1->CreateCard->GroupCombo->currentText(), "Nature");
 
     control<TcxTextEdit>("cxTextEdit2")->clear();
     control<TcxTextEdit>("cxTextEdit3")->setText("sun, evening");
@@ -210,7 +210,7 @@ TEST_F(RecordSavingTest, EditThenUpdateStoresTheFieldsAsTheyStandAndKeepsTheDate
     EXPECT_EQ(Form1->StatusBar1->panelText(2), "BROWSE");
     EXPECT_EQ(control<QPushButton>("Button3")->text(), "Add to Database");
     EXPECT_EQ(Form1->CardPanel1->currentWidget(), Form1->SearchCard);
-    EXPECT_TRUE(Form1->cxRichEdit2->toPlainText().isEmpty());
+    EXPECT_TRUE(Form1->CreateCard->cxRichEdit2->toPlainText().isEmpty());
 }
 
 // A failed update keeps the edit on the Create card, so that Update can run again once the
@@ -221,9 +221,9 @@ TEST_F(RecordSavingTest, FailingUpdateKeepsTheEditAndTheStoredRecord) {
     Form1->SearchCard->EditRecordClick();
     control<TcxTextEdit>("cxTextEdit2")->setText("Changed");
     control<TcxTextEdit>("cxTextEdit3")->setText("cat, dog");
-    Form1->GroupCombo->setEditText("Pets");
-    Form1->cxRichEdit2->append("more");
-    const QString summary = Form1->cxRichEdit2->toPlainText();
+    Form1->CreateCard->GroupCombo->setEditText("Pets");
+    Form1->CreateCard->cxRichEdit2->append("more");
+    const QString summary = Form1->CreateCard->cxRichEdit2->toPlainText();
     {
         const HeldLock lock(db);
         save();
@@ -234,10 +234,10 @@ TEST_F(RecordSavingTest, FailingUpdateKeepsTheEditAndTheStoredRecord) {
     EXPECT_EQ(Form1->StatusBar1->panelText(2), "EDIT");
     EXPECT_EQ(control<QPushButton>("Button3")->text(), "Update");
     EXPECT_EQ(Form1->CardPanel1->currentWidget(), Form1->CreateCard);
-    EXPECT_EQ(Form1->cxRichEdit2->toPlainText(), summary);
+    EXPECT_EQ(Form1->CreateCard->cxRichEdit2->toPlainText(), summary);
     EXPECT_EQ(control<TcxTextEdit>("cxTextEdit2")->text(), "Changed");
     EXPECT_EQ(control<TcxTextEdit>("cxTextEdit3")->text(), "cat, dog");
-    EXPECT_EQ(Form1->GroupCombo->currentText(), "Pets");
+    EXPECT_EQ(Form1->CreateCard->GroupCombo->currentText(), "Pets");
     EXPECT_TRUE(Form1->CreateCard->RtfStream.isEmpty());
 
     // Update again once the lock is gone: the edited record, and only it, changes.
@@ -249,7 +249,7 @@ TEST_F(RecordSavingTest, FailingUpdateKeepsTheEditAndTheStoredRecord) {
     EXPECT_EQ(DM->FDQuery1->fieldByName("ID").toLongLong(), 2);
     EXPECT_EQ(Form1->StatusBar1->panelText(2), "BROWSE");
     EXPECT_EQ(Form1->CardPanel1->currentWidget(), Form1->SearchCard);
-    EXPECT_TRUE(Form1->cxRichEdit2->toPlainText().isEmpty());
+    EXPECT_TRUE(Form1->CreateCard->cxRichEdit2->toPlainText().isEmpty());
 
     // Cancel still ends an edit whose update failed.
     Form1->SearchCard->EditRecordClick();
@@ -309,10 +309,10 @@ TEST_F(RecordSavingTest, RecordIdsBeyondThirtyTwoBits) {
 
 TEST_F(RecordSavingTest, CancelInBothModes) {
     start({{"Nature", "Sunset", "sun", "x"}});
-    Form1->cxRichEdit2->setPlainText("draft");
+    Form1->CreateCard->cxRichEdit2->setPlainText("draft");
     control<TcxTextEdit>("cxTextEdit2")->setText("batch");
     QTest::mouseClick(control<QPushButton>("CancelBtn"), Qt::LeftButton);
-    EXPECT_TRUE(Form1->cxRichEdit2->toPlainText().isEmpty());
+    EXPECT_TRUE(Form1->CreateCard->cxRichEdit2->toPlainText().isEmpty());
     EXPECT_TRUE(control<TcxTextEdit>("cxTextEdit2")->text().isEmpty());
     EXPECT_EQ(control<QPushButton>("Button3")->text(), "Add to database");
     EXPECT_EQ(QApplication::focusWidget(), control<TcxTextEdit>("cxTextEdit1"));
@@ -322,7 +322,7 @@ TEST_F(RecordSavingTest, CancelInBothModes) {
     EXPECT_EQ(control<QPushButton>("Button3")->text(), "Add to Database");
     EXPECT_EQ(Form1->StatusBar1->panelText(2), "BROWSE");
     EXPECT_EQ(Form1->CardPanel1->currentWidget(), Form1->CreateCard);
-    EXPECT_TRUE(Form1->cxRichEdit2->toPlainText().isEmpty());
+    EXPECT_TRUE(Form1->CreateCard->cxRichEdit2->toPlainText().isEmpty());
     EXPECT_EQ(column("SELECT Title FROM tblTags"), QStringList({"Sunset"}));
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -348,7 +348,7 @@ TEST_F(ProgramFixture, MainRoadFromAFreshFolderToARecordFoundAfterARestart) {
     QTest::mouseClick(add, Qt::LeftButton);
     QTest::keyClicks(control<TcxTextEdit>("cxTextEdit2"), "Coast trip");
     QTest::keyClicks(control<TcxTextEdit>("cxTextEdit3"), "coast sea");
-    QTest::keyClicks(Form1->GroupCombo, "Travel");
+    QTest::keyClicks(Form1->CreateCard->GroupCombo, "Travel");
     QTest::mouseClick(control<QPushButton>("Button3"), Qt::LeftButton);
     ASSERT_TRUE(dialogs.shown.empty()) << dialogs.allTexts().join('|').toStdString();
     EXPECT_EQ(Form1->CardPanel1->currentWidget(), Form1->SearchCard);
@@ -383,7 +383,7 @@ TEST_F(ProgramFixture, MainRoadFromAFreshFolderToARecordFoundAfterARestart) {
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.allTexts().join('|').toStdString();
     EXPECT_EQ(DM->FDQuery1->fieldByName("ID").toInt(), 1);
     EXPECT_EQ(control<QLabel>("cxDBLabel1")->text(), "Coast trip 2026");
-    EXPECT_EQ(Form1->GroupCombo->itemText(0), "Travel");
+    EXPECT_EQ(Form1->CreateCard->GroupCombo->itemText(0), "Travel");
     EXPECT_EQ(search("cxTextEdit7", "sunset"), 1);
 }
 

@@ -479,7 +479,7 @@ TEST_F(SearchCard, DeleteRecordAsksThenShowsTheFullListingAndKeepsTheGroups) {
     start();
     const QString file = path("DB/KeywordsDB.db");
     const QStringList groupsBefore{"City", "Misc", "Nature"};
-    ASSERT_EQ(Form1->GroupCombo->count(), 3);
+    ASSERT_EQ(Form1->CreateCard->GroupCombo->count(), 3);
     search(control<TcxTextEdit>("cxTextEdit4"), "Mountain");
     ASSERT_EQ(gridTitles(), QStringList{"Mountain lake"});
     const int id = query()->fieldByName("ID").toInt();
@@ -511,21 +511,22 @@ TEST_F(SearchCard, DeleteRecordAsksThenShowsTheFullListingAndKeepsTheGroups) {
     dialogs.answers.push_back(dialogs::Answer::Yes);
     Form1->SearchCard->DeleteRecord->trigger();
     QStringList groups;
-    for (int i = 0; i < Form1->GroupCombo->count(); ++i) groups << Form1->GroupCombo->itemText(i);
+    for (int i = 0; i < Form1->CreateCard->GroupCombo->count(); ++i)
+        groups << Form1->CreateCard->GroupCombo->itemText(i);
     EXPECT_EQ(groups, groupsBefore);
     EXPECT_TRUE(dialogs.texts("error").isEmpty());
 }
 
 TEST_F(SearchCard, DeletingTheLastRecordEmptiesTheGroupList) {
     start({{"Only", "Single", "k", summary("s")}});
-    ASSERT_EQ(Form1->GroupCombo->count(), 1);
+    ASSERT_EQ(Form1->CreateCard->GroupCombo->count(), 1);
     dialogs.answers.push_back(dialogs::Answer::Yes);
     Form1->SearchCard->DeleteRecord->trigger();
-    EXPECT_EQ(Form1->GroupCombo->count(), 0);
+    EXPECT_EQ(Form1->CreateCard->GroupCombo->count(), 0);
     EXPECT_EQ(control<QTableView>("cxGrid1")->model()->rowCount(), 0);
     EXPECT_EQ(Form1->StatusBar1->panelText(6), "0");
     EXPECT_TRUE(control<TcxDBRichEdit>("cxDBRichEdit1")->toPlainText().isEmpty());
-    EXPECT_TRUE(Form1->GroupCombo->updatesEnabled());
+    EXPECT_TRUE(Form1->CreateCard->GroupCombo->updatesEnabled());
 }
 
 TEST_F(SearchCard, FailedDeleteKeepsTheRecordAndTheGridFollowsTheNextListing) {

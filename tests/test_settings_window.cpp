@@ -217,8 +217,8 @@ TEST_F(SettingsWindow, LimitsApplyShowsTheNewLimitsInTheCountersWithoutRecolouri
     Form1->showCreateCard();
     auto* title = Form1->CreateCard->cxTextEdit1;
     title->setText(QString(75, 'x'));
-    ASSERT_EQ(Form1->Label7->text(), "5");
-    ASSERT_TRUE(isRed(Form1->Label7));
+    ASSERT_EQ(Form1->CreateCard->Label7->text(), "5");
+    ASSERT_TRUE(isRed(Form1->CreateCard->Label7));
 
     showSettings();
     type(control<QSpinBox>("TitleMax"), "120");
@@ -228,21 +228,22 @@ TEST_F(SettingsWindow, LimitsApplyShowsTheNewLimitsInTheCountersWithoutRecolouri
     EXPECT_EQ(Form1->state().TitleMax(), 120);
     EXPECT_EQ(Form1->state().DescriptionMax(), 300);
     EXPECT_EQ(Form1->state().KeywordsMax(), 40);
-    EXPECT_EQ(QStringList({Form1->Label7->text(), Form1->Label12->text(), Form1->Label9->text()}),
+    EXPECT_EQ(QStringList({Form1->CreateCard->Label7->text(), Form1->CreateCard->Label12->text(),
+                           Form1->CreateCard->Label9->text()}),
               QStringList({"120", "300", "40"}));
-    EXPECT_TRUE(isRed(Form1->Label7));  // the colour follows at the next change
+    EXPECT_TRUE(isRed(Form1->CreateCard->Label7));  // the colour follows at the next change
     closeSettings();
 
     // An empty title: one typed character leaves 119.
     title->clear();
     title->setFocus();
     QTest::keyClicks(title, "a");
-    EXPECT_EQ(Form1->Label7->text(), "119");
-    EXPECT_FALSE(isRed(Form1->Label7));
+    EXPECT_EQ(Form1->CreateCard->Label7->text(), "119");
+    EXPECT_FALSE(isRed(Form1->CreateCard->Label7));
     // The raised limit can be typed up to.
     QTest::keyClicks(title, QString(130, 'b'));
     EXPECT_EQ(title->text().size(), 120);
-    EXPECT_EQ(Form1->Label7->text(), "0");
+    EXPECT_EQ(Form1->CreateCard->Label7->text(), "0");
 
     // A lowered limit keeps the text there and counts below zero.
     showSettings();
@@ -251,8 +252,8 @@ TEST_F(SettingsWindow, LimitsApplyShowsTheNewLimitsInTheCountersWithoutRecolouri
     closeSettings();
     QTest::keyClick(title, Qt::Key_Backspace);
     EXPECT_EQ(title->text().size(), 119);
-    EXPECT_EQ(Form1->Label7->text(), "-19");
-    EXPECT_TRUE(isRed(Form1->Label7));
+    EXPECT_EQ(Form1->CreateCard->Label7->text(), "-19");
+    EXPECT_TRUE(isRed(Form1->CreateCard->Label7));
 }
 
 TEST_F(SettingsWindow, SpinEditsKeepTheirValuesWithinTheirRanges) {
@@ -309,7 +310,7 @@ TEST_F(SettingsWindow, CloseWithoutApplyKeepsTheMainWindowAndTheNextShowingRefil
     ASSERT_TRUE(checked);
     EXPECT_FALSE(SettingsFrm->isVisible());
     EXPECT_EQ(Form1->state().TitleMax(), 80);
-    EXPECT_EQ(Form1->Label7->text(), "80");
+    EXPECT_EQ(Form1->CreateCard->Label7->text(), "80");
     EXPECT_EQ(skin::paletteName(), "Calmness");
     EXPECT_EQ(Form1->state().AnnotationFontStyle(), "Regular");
     EXPECT_EQ(Form1->state().APIKey(), "No");
@@ -427,15 +428,15 @@ TEST_F(SettingsWindow, TheTwoInertResetButtonsChangeNothing) {
     type(w->FontSizeEdit, "7");
     w->FontStyleEdit->setCurrentIndex(2);
     const auto state = [w] {
-        return QStringList({QString::number(Form1->state().TitleMax()),
-                            QString::number(Form1->state().DescriptionMax()),
-                            QString::number(Form1->state().KeywordsMax()), Form1->Label7->text(),
-                            Form1->Label12->text(), Form1->Label9->text(),
-                            QString::number(Form1->state().AnnotationFontSize()),
-                            Form1->state().AnnotationFontStyle(),
-                            QString::number(Form1->state().AnnotationFontColor()),
-                            w->TitleMax->text(), w->FontSizeEdit->text(),
-                            w->FontStyleEdit->currentText()});
+        return QStringList(
+            {QString::number(Form1->state().TitleMax()),
+             QString::number(Form1->state().DescriptionMax()),
+             QString::number(Form1->state().KeywordsMax()), Form1->CreateCard->Label7->text(),
+             Form1->CreateCard->Label12->text(), Form1->CreateCard->Label9->text(),
+             QString::number(Form1->state().AnnotationFontSize()),
+             Form1->state().AnnotationFontStyle(),
+             QString::number(Form1->state().AnnotationFontColor()), w->TitleMax->text(),
+             w->FontSizeEdit->text(), w->FontStyleEdit->currentText()});
     };
     const QStringList before = state();
     click("cxButton5");

@@ -82,8 +82,8 @@ TEST_F(StartupTest, FirstStartWithoutSettingsFileUsesDefaultsAndCloseWritesEvery
     EXPECT_EQ(Form1->state().TitleMax(), 80);
     EXPECT_EQ(Form1->state().DescriptionMax(), 200);
     EXPECT_EQ(Form1->state().KeywordsMax(), 50);
-    EXPECT_EQ(Form1->Label7->text(), "80");
-    EXPECT_EQ(Form1->Label12->text(), "200");
+    EXPECT_EQ(Form1->CreateCard->Label7->text(), "80");
+    EXPECT_EQ(Form1->CreateCard->Label12->text(), "200");
     EXPECT_EQ(control<TcxTextEdit>("cxTextEdit1")->maxLength(), 80);
     EXPECT_EQ(control<TcxMemo>("cxMemo1")->maxLength(), 200);
     EXPECT_EQ(spellSwitches(), QList<bool>(7, true));
@@ -254,7 +254,7 @@ const SettingsCase kSettingsCases[] = {
      [](ProgramFixture& f) {
          EXPECT_EQ(f.dialogs.texts("error"), QStringList({"'lots' is not a valid integer value"}));
          // The start stopped there: no group list, no focus step; the window stays usable.
-         EXPECT_EQ(Form1->GroupCombo->count(), 0);
+         EXPECT_EQ(Form1->CreateCard->GroupCombo->count(), 0);
          EXPECT_EQ(Form1->state().TitleMax(), 80);
          EXPECT_EQ(Form1->StatusBar1->panelText(6), "3");
      },
@@ -291,18 +291,19 @@ TEST_F(StartupTest, GroupListComesInByteOrderWithoutChoosingOne) {
                                       {"animals", "e", "k", "x"}});
     startProgram();
     QStringList items;
-    for (int i = 0; i < Form1->GroupCombo->count(); ++i) items << Form1->GroupCombo->itemText(i);
+    for (int i = 0; i < Form1->CreateCard->GroupCombo->count(); ++i)
+        items << Form1->CreateCard->GroupCombo->itemText(i);
     EXPECT_EQ(items, QStringList({"Zoo", "Zoo ", "animals", "zoo"}));
-    EXPECT_EQ(Form1->GroupCombo->currentIndex(), -1);
+    EXPECT_EQ(Form1->CreateCard->GroupCombo->currentIndex(), -1);
 }
 
 TEST_F(StartupTest, RefillingTheGroupListKeepsTheTypedGroup) {
     makeDatabase("DB/KeywordsDB.db", threeRecords());
     startProgram();
-    Form1->GroupCombo->setEditText("New group");
-    Form1->PopuniGroupCombo(Form1->GroupCombo);
-    EXPECT_EQ(Form1->GroupCombo->currentText(), "New group");
-    EXPECT_EQ(Form1->GroupCombo->count(), 3);
+    Form1->CreateCard->GroupCombo->setEditText("New group");
+    Form1->PopuniGroupCombo(Form1->CreateCard->GroupCombo);
+    EXPECT_EQ(Form1->CreateCard->GroupCombo->currentText(), "New group");
+    EXPECT_EQ(Form1->CreateCard->GroupCombo->count(), 3);
 }
 
 TEST_F(StartupTest, RecordCountFollowsWhatTheQueryHolds) {
@@ -342,14 +343,14 @@ TEST_F(StartupTest, GridFollowsTheCurrentRecordBothWays) {
 TEST_F(StartupTest, CloseQueryAsksOnlyForAnUnsavedSummary) {
     makeDatabase("DB/KeywordsDB.db", threeRecords());
     startProgram();
-    Form1->cxRichEdit2->setPlainText(" \n\t\n ");
+    Form1->CreateCard->cxRichEdit2->setPlainText(" \n\t\n ");
     EXPECT_TRUE(closeProgram());
     EXPECT_TRUE(dialogs.texts("confirm").isEmpty());
     endProgram();
 
     // No-break spaces are text: only codes up to 32 are trimmed.
     startProgram();
-    Form1->cxRichEdit2->setPlainText(QString::fromUtf8("\n\u00a0\u00a0\n"));
+    Form1->CreateCard->cxRichEdit2->setPlainText(QString::fromUtf8("\n\u00a0\u00a0\n"));
     dialogs.answers.push_back(dialogs::Answer::Yes);
     EXPECT_TRUE(closeProgram());
     EXPECT_EQ(dialogs.texts("confirm").size(), 1);
@@ -357,7 +358,7 @@ TEST_F(StartupTest, CloseQueryAsksOnlyForAnUnsavedSummary) {
 
     dialogs.clear();
     startProgram();
-    Form1->cxRichEdit2->setPlainText("SUNSET\n\nA description");
+    Form1->CreateCard->cxRichEdit2->setPlainText("SUNSET\n\nA description");
     dialogs.answers.push_back(dialogs::Answer::No);
     EXPECT_FALSE(closeProgram());
     EXPECT_EQ(

@@ -102,7 +102,7 @@ public:
     void Button3Click();
     void CancelBtnClick();
     // Edit Record's part on this card: the summary, the batch fields and the group box take
-    // the stored record's content; the update rewrites the record with its ID.
+    // the stored record's content, and RecordID its ID, which the update rewrites.
     void loadRecord(const Record& record);
 
 private:
@@ -123,5 +123,4 @@ private:
 
     CardFrame& m_frame;
     Anchors* m_anchors = nullptr;
-    qint64 m_editedId = -1;  // the record Edit Record loaded
 };

@@ -73,10 +73,9 @@ void TCreateCard::updateRecord() {
             store.locate(m_frame.RecordID);
         });
         writeSummaryToStream();
-        // The row Edit Record loaded, which the Search card shows as current while the mode
-        // is EDIT; taken from the edit, so that a listing reopened after a failure cannot
-        // point the update at another row.
-        m_frame.RecordID = m_editedId;
+        // RecordID is the row Edit Record loaded, which the Search card shows as current
+        // while the mode is EDIT; it is not read from the listing, which a failure may
+        // have reopened on another row.
         Record record;
         record.id = m_frame.RecordID;
         record.group = GroupCombo->currentText();
@@ -102,7 +101,7 @@ void TCreateCard::CancelBtnClick() {
 }
 
 void TCreateCard::loadRecord(const Record& record) {
-    m_editedId = record.id;
+    m_frame.RecordID = record.id;
     // The stored summary with its formatting replaces whatever the summary held.
     cxRichEdit2->loadRtf(record.summaryRtf);
     cxTextEdit2->setText(record.title);
