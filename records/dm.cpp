@@ -17,7 +17,6 @@ TDM::TDM(QObject* parent) : QObject(parent) {
     FDQuery1->setSQL(schema::kListing);
     connect(FDQuery1, &sql::Query::afterOpen, this, &TDM::FDQuery1AfterOpen);
     connect(FDQuery1, &sql::Query::afterPost, this, &TDM::FDQuery1AfterPost);
-    connect(FDQuery1, &sql::Query::afterDelete, this, &TDM::FDQuery1AfterDelete);
 
     FDQueryGroups = new sql::Query(FDConnection1, this);
     FDQueryGroups->setObjectName(QStringLiteral("FDQueryGroups"));
@@ -36,8 +35,5 @@ void TDM::FDQuery1AfterOpen() {
     showRecordCount();
 }
 void TDM::FDQuery1AfterPost() {
-    showRecordCount();
-}
-void TDM::FDQuery1AfterDelete() {
     showRecordCount();
 }

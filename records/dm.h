@@ -23,14 +23,15 @@ public:
 
     RecordStore& records() { return *m_records; }
 
-    // Report the number of rows the main query holds.
+    // Report the number of rows the main query holds. Rows leave the table only through
+    // statements, after which the listing is opened again: no handler waits for a row
+    // deleted from the query.
     void FDQuery1AfterOpen();
     void FDQuery1AfterPost();
-    void FDQuery1AfterDelete();
 
 signals:
-    // The main query's record count after each open, post and delete: the main window shows
-    // it in its status bar.
+    // The main query's record count after each open and post: the main window shows it in
+    // its status bar.
     void recordCountChanged(int count);
 
 private:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,15 +13,31 @@
 
 namespace {
 
+// Counts the pages a ribbon makes: each is a new child of its page stack.
+class PagesMade : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded &&
+            static_cast<QChildEvent*>(event)->child()->isWidgetType())
+            ++count;
+        return false;
+    }
+};
+
 struct Ribbon {
     QWidget window;
     TdxRibbon* ribbon = new TdxRibbon(&window);
+    PagesMade pagesMade;
     TdxBarLargeButton* open = nullptr;
     TdxBarLargeButton* hidden = nullptr;
     TdxBarSubItem* menu = nullptr;
     QList<TdxBarItem*> commands;
 
     Ribbon() {
+        ribbon->findChild<QWidget*>(QStringLiteral("ribbonPages"))->installEventFilter(&pagesMade);
         TdxRibbonTab* tab = ribbon->addTab(QStringLiteral("Home"));
         TdxRibbonGroup* files = tab->addGroup(QStringLiteral("Files"));
         open = files->addLargeButton(QStringLiteral("openButton"), QStringLiteral("Open the file"),
@@ -88,6 +105,23 @@ TEST(Ribbon, EachLayoutShowsOneButtonPerCommand) {
     // A command shown later gets its button shown, in whichever layout.
     r.hidden->setVisible(true);
     EXPECT_TRUE(r.ribbon->buttonFor(r.hidden)->isVisible());
+}
+
+// The pages are built once for the commands added together, and once for each layout the
+// user picks; a command added later is shown after one more building.
+TEST(Ribbon, BuildsItsPagesOnceForWhatIsAddedTogether) {
+    Ribbon r;
+    EXPECT_EQ(r.pagesMade.count, 2);
+    r.ribbon->setRibbonLayout(TdxRibbon::Layout::Simplified);
+    EXPECT_EQ(r.pagesMade.count, 4);
+    TdxRibbonGroup* more = r.ribbon->tabs().front()->addGroup(QStringLiteral("More"));
+    TdxBarItem* first = more->addLargeButton(QStringLiteral("late1"), QStringLiteral("Late"));
+    TdxBarItem* second = more->addLargeButton(QStringLiteral("late2"), QStringLiteral("Later"));
+    QApplication::processEvents();
+    EXPECT_EQ(r.pagesMade.count, 6);
+    EXPECT_NE(r.ribbon->buttonFor(first), nullptr);
+    EXPECT_NE(r.ribbon->buttonFor(second), nullptr);
+    EXPECT_EQ(r.pagesMade.count, 6);
 }
 
 TEST(Ribbon, SimplifiedRowKeepsEveryCommandWithinReach) {

@@ -465,7 +465,8 @@ void TdxRibbon::setRibbonLayout(Layout layout) {
     if (layout == m_layout) return;
     m_layout = layout;
     setFixedHeight(layout == Layout::Simplified ? kSimplifiedHeight : kFullHeight);
-    rebuild();
+    // Pages still to be built are built in the new layout.
+    if (!m_structureChanged) rebuild();
     applyStyle();
     emit layoutChanged();
 }
@@ -486,7 +487,8 @@ void TdxRibbon::setActiveTab(int index) {
     m_tabBar->setCurrentIndex(index);
 }
 
-QToolButton* TdxRibbon::buttonFor(const TdxBarItem* item) const {
+QToolButton* TdxRibbon::buttonFor(const TdxBarItem* item) {
+    buildIfChanged();
     return m_pages->findChild<QToolButton*>(item->objectName());
 }
 
@@ -501,10 +503,18 @@ void TdxRibbon::itemAdded(TdxBarItem* item) {
 }
 
 void TdxRibbon::structureChanged() {
-    rebuild();
+    if (m_structureChanged) return;
+    m_structureChanged = true;
+    QMetaObject::invokeMethod(
+        this, [this] { buildIfChanged(); }, Qt::QueuedConnection);
+}
+
+void TdxRibbon::buildIfChanged() {
+    if (m_structureChanged) rebuild();
 }
 
 void TdxRibbon::rebuild() {
+    m_structureChanged = false;
     const int current = std::max(0, m_tabBar->currentIndex());
     // The old buttons go at once, so a name finds only the buttons of the current layout.
     while (m_pages->count() > 0) {
@@ -525,6 +535,8 @@ void TdxRibbon::rebuild() {
 }
 
 bool TdxRibbon::event(QEvent* event) {
+    // Polished before it is first shown: the pages are there when the window shows.
+    if (event->type() == QEvent::Polish) buildIfChanged();
     // The program's palette (the skin) colours the ribbon. A new application palette is
     // announced to the top-level windows, so the ribbon listens at its window.
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {

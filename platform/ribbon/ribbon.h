@@ -131,7 +131,7 @@ public:
 
     // The button that shows a command in the current layout; null for a command on a
     // tab that has no buttons yet or for a menu item.
-    QToolButton* buttonFor(const TdxBarItem* item) const;
+    QToolButton* buttonFor(const TdxBarItem* item);
 
     // Heights of the full and the simplified ribbon.
     static constexpr int kFullHeight = 154;
@@ -149,11 +149,16 @@ private:
     friend class TdxRibbonGroup;
     friend class TdxRibbonTab;
     void itemAdded(TdxBarItem* item);
+    // A tab, group or command was added. The pages are built once for all that is added
+    // together: when they are first needed (the ribbon is shown, a button is asked for)
+    // or at the next turn of the event loop.
     void structureChanged();
+    void buildIfChanged();
     void rebuild();
     void applyStyle();
 
     Layout m_layout = Layout::Default;
+    bool m_structureChanged = false;
     QList<TdxRibbonTab*> m_tabs;
     QTabBar* m_tabBar = nullptr;
     QStackedWidget* m_pages = nullptr;

@@ -144,7 +144,6 @@ public:
 signals:
     void afterOpen();
     void afterPost();
-    void afterDelete();
     void afterClose();
     // For bound controls: the row store was replaced or changed (open, close, post) ...
     void dataChanged();
