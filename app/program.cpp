@@ -1,11 +1,13 @@
 #include "app/program.h"
 
 #include "app/form1.h"
+#include "platform/appfolder/appfolder.h"
 #include "platform/errors/application.h"
 #include "platform/files/termination.h"
 #include "platform/skin/skin.h"
 #include "platform/widgets/edits.h"
 #include "platform/widgets/window_place.h"
+#include "records/backup_archive.h"
 #include "records/dm.h"
 #include "records/main_state.h"
 #include "records/windows/aboutfrm.h"
@@ -41,6 +43,8 @@ void connectForms() {
 }  // namespace
 
 void createForms() {
+    // What a run killed while it wrote (a restore) left in the program folder.
+    backup::removeLeftOvers(appfolder::programFolder());
     sharedState = new MainState();
     MainState& state = *sharedState;
     Form1 = new TForm1(state);

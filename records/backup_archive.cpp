@@ -1,5 +1,6 @@
 #include "records/backup_archive.h"
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -227,8 +228,19 @@ void CreateBackupArchive(const QString& sourceFolder, const QString& zipFileName
     BackupSnapshot(sourceFolder).write(zipFileName);
 }
 
+void removeLeftOvers(const QString& programFolder) {
+    files::removeLeftOvers(programFolder);
+    const QString db = programFolder + QStringLiteral("DB");
+    if (!QFileInfo(db).isDir()) return;
+    files::removeLeftOvers(db);
+    QDirIterator below(db, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    while (below.hasNext()) files::removeLeftOvers(below.next());
+}
+
 RestoreResult extractBackupArchive(const QString& zipFileName, const QString& programFolder) {
     const zipfile::Reader archive(zipFileName);
+    removeLeftOvers(programFolder);
     RestoreResult result;
     const qint64 n = archive.count();
     for (qint64 i = 0; i < n; ++i) {

@@ -141,8 +141,14 @@ struct RestoreResult {
 // path, a drive letter), links and devices. The placeholder's entry is passed over. The
 // settings file is restored readable by its owner only. A damaged archive, an entry larger
 // than the free disk space or one that cannot be written stops the extraction there with
-// errors::Error; the files extracted before it stay replaced.
+// errors::Error; the files extracted before it stay replaced. Leftovers of a restore that was
+// killed are removed first (removeLeftOvers).
 RestoreResult extractBackupArchive(const QString& zipFileName, const QString& programFolder);
+
+// Removes the temporary files that writes killed before their end (a restore, the close's
+// settings) left in the program folder and in "DB" and the folders below it: the program's
+// own only, by the pattern of their names, and none that a write holds (files::removeLeftOvers).
+void removeLeftOvers(const QString& programFolder);
 
 // The box after a restore: "Extraction completed successfully!\rPlease choose database you
 // want to open...", with a line on the refused entries when there were any.

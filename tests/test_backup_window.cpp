@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "app/form1.h"
+#include "platform/files/atomic_file.h"
 #include "platform/ribbon/ribbon.h"
 #include "platform/sql/sql.h"
 #include "platform/widgets/edits.h"
@@ -487,6 +488,41 @@ TEST_F(BackupWindow, RestorePutsTheFilesBackAndEndsInTheOpenCommand) {
     EXPECT_TRUE(dialogs.texts("error").isEmpty()) << dialogs.texts("error").join('|').toStdString();
     expectOnDatabase(main, 2);
     EXPECT_FALSE(QFileInfo::exists(placeholder()));
+}
+
+// A restore killed part-way (kill -9) leaves its temporary copies beside the files it was
+// replacing; the next start and the next restore remove them. Only the program's own go: the
+// user's files of like names stay, and so does a copy that a write of another run holds.
+TEST_F(BackupWindow, TheNextStartAndRestoreRemoveWhatAKilledRestoreLeft) {
+    const QStringList killed{".SpellIni.ini.pixolet-tmp-Kil1ed",
+                             "DB/.KeywordsDB.db.pixolet-tmp-Kil1ed",
+                             "DB/Archive/.2019.db.pixolet-tmp-Kil1ed"};
+    const QStringList users{".SpellIni.ini.mine", "DB/KeywordsDB.db.pixolet-tmp-AbC123",
+                            "DB/.KeywordsDB.db.pixolet-tmp-AbC12"};
+    const auto leave = [&] {
+        for (const QString& name : killed) writeFile(path(name), "half a copy");
+    };
+    for (const QString& name : users) writeFile(path(name), "the user's");
+    leave();
+    start();
+    EXPECT_EQ(filesBelow(path("DB")),
+              (QStringList{".KeywordsDB.db.pixolet-tmp-AbC12", "KeywordsDB.db",
+                           "KeywordsDB.db.pixolet-tmp-AbC123"}));
+    for (const QString& name : killed)
+        EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
+    for (const QString& name : users)
+        EXPECT_TRUE(QFileInfo::exists(path(name))) << name.toStdString();
+
+    backup();
+    leave();
+    files::AtomicFile held(path("DB/Other.db"));
+    restore(archive(), main);
+    EXPECT_EQ(dialogs.texts("message"), QStringList{kExtracted});
+    for (const QString& name : killed)
+        EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
+    for (const QString& name : users)
+        EXPECT_TRUE(QFileInfo::exists(path(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(held.temporaryPath()));
 }
 
 // Whenever the Open that ends a restore opens no database, the program goes back to the

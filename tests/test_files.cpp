@@ -103,13 +103,19 @@ TEST_F(AtomicFileTest, RemovesOnlyTheProgramsOwnLeftOvers) {
                             "SpellIni.ini.pixolet-tmp-AbC123"};
     const QStringList leftOvers{".SpellIni.ini.pixolet-tmp-AbC123", ".Other.ini.pixolet-tmp-zz99zz",
                                 ".Backup.zip.pixolet-tmp-AbC123.Xy12Zz"};
-    // A temporary file written just now belongs to a write under way (another run of the
-    // program): it stays too.
-    const QString underWay = ".Other.ini.pixolet-tmp-Now123";
-    for (const QString& name : users + QStringList{underWay}) writeFile(dir.filePath(name), "x");
+    // A write killed a moment ago left its temporary file unheld: it goes at once. A library's
+    // file beside one is not held by the write: a young one may belong to a write under way.
+    const QString killedJustNow = ".Other.ini.pixolet-tmp-Now123";
+    const QString libraryJustNow = ".Backup.zip.pixolet-tmp-AbC123.Now123";
+    for (const QString& name : users + QStringList{killedJustNow, libraryJustNow})
+        writeFile(dir.filePath(name), "x");
     for (const QString& name : leftOvers) writeOldFile(dir.filePath(name), "x");
+    // A write under way (of another run of the program) holds its temporary file: it stays.
+    files::AtomicFile underWay(dir.filePath("Other.ini"));
+    files::removeLeftOvers(dir.path());
     files::writeAtomically(file(), "x");
-    QStringList expected = users + QStringList{underWay, "SpellIni.ini"};
+    QStringList expected = users + QStringList{libraryJustNow, "SpellIni.ini",
+                                               QFileInfo(underWay.temporaryPath()).fileName()};
     expected.sort();
     QStringList got = names();
     got.sort();

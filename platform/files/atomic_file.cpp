@@ -1,6 +1,7 @@
 #include "platform/files/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/errors/errors.h"
 
@@ -44,11 +46,10 @@ QString targetOf(const QString& path, Links links) {
     return info.absoluteFilePath();
 }
 
-// Once a run for each folder: the leftovers of interrupted writes, found by the marker in
-// their names. Listing the folder at every write would make writing many files into one
-// folder (a restore) slow in the square of their number. Only files older than an hour go: a
-// temporary file that another run of the program is writing now stays.
-void removeLeftOversIn(const QString& folder) {
+// Once a run for each folder: the leftovers of interrupted writes. Listing the folder at
+// every write would make writing many files into one folder (a restore) slow in the square of
+// their number.
+void removeLeftOversOnce(const QString& folder) {
     static QMutex mutex;
     static QSet<QString> cleaned;
     {
@@ -56,14 +57,21 @@ void removeLeftOversIn(const QString& folder) {
         if (cleaned.contains(folder)) return;
         cleaned.insert(folder);
     }
-    QDir dir(folder);
-    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kLeftOverAgeSeconds);
-    const QFileInfoList files =
-        dir.entryInfoList({QStringLiteral(".*") + QLatin1String(kMarker) + '*'},
-                          QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& file : files)
-        if (isTemporaryName(file.fileName()) && file.lastModified().toUTC() < before)
-            dir.remove(file.fileName());
+    removeLeftOvers(folder);
+}
+
+// Removes the temporary file name in the folder open as folderFd when no write holds it: a
+// write holds its temporary file locked from its making to its rename, and the lock goes with
+// the process that held it. Only the user's own regular files go.
+void removeWhenNotHeld(int folderFd, const QByteArray& name) {
+    const int fd =
+        ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlinkat(folderFd, name.constData(), 0);
+    ::close(fd);
 }
 
 // The part of a file's name that its temporary file's name takes: all of it, or as much of its
@@ -118,12 +126,14 @@ AtomicFile::AtomicFile(const QString& path, Access access, Links links)
         failWith(m_path, QStringLiteral("it is not a regular file"));
     }
     const QFileInfo target(m_target);
-    removeLeftOversIn(target.absolutePath());
+    removeLeftOversOnce(target.absolutePath());
     const QByteArray folder = QFile::encodeName(target.absolutePath());
     QByteArray name =
         folder + "/." + namePart(QFile::encodeName(target.fileName()), folder) + kMarker + "XXXXXX";
     m_fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0) fail(errno);
+    // Held until the rename: a later run sees that the file is no leftover.
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
     m_temporary = QFile::decodeName(name);
     m_atTermination.emplace(target.absolutePath(), QFileInfo(m_temporary).fileName());
 }
@@ -151,23 +161,23 @@ void AtomicFile::write(const char* data, qsizetype size) {
 
 void AtomicFile::commit() {
     if (::fsync(m_fd) != 0) fail(errno);
+    // The file by its name once more: a library may have replaced it with one of its own. It is
+    // held until it has its place, as the first one was.
+    const QByteArray temporary = QFile::encodeName(m_temporary);
+    const QByteArray target = QFile::encodeName(m_target);
+    int written = ::open(temporary.constData(), O_RDONLY | O_CLOEXEC);
+    if (written < 0) fail(errno);
+    const auto closing = errors::finally([&written] {
+        if (written >= 0) ::close(written);
+    });
+    ::flock(written, LOCK_EX | LOCK_NB);
     const int fd = m_fd;
     m_fd = -1;
     if (const int error = closeChecked(fd)) fail(error);
-
-    // The file by its name once more: a library may have replaced it with one of its own.
-    const QByteArray temporary = QFile::encodeName(m_temporary);
-    const QByteArray target = QFile::encodeName(m_target);
-    const int written = ::open(temporary.constData(), O_RDONLY | O_CLOEXEC);
-    if (written < 0) fail(errno);
-    if (::fchmod(written, modeFor(target, m_access)) != 0 || ::fsync(written) != 0) {
-        const int error = errno;
-        ::close(written);
-        fail(error);
-    }
-    if (const int error = closeChecked(written)) fail(error);
+    if (::fchmod(written, modeFor(target, m_access)) != 0 || ::fsync(written) != 0) fail(errno);
     removeCompanions();
     if (::rename(temporary.constData(), target.constData()) != 0) fail(errno);
+    if (const int error = closeChecked(std::exchange(written, -1))) fail(error);
     m_committed = true;
     m_atTermination.reset();
 
@@ -206,7 +216,12 @@ void writeAtomically(const QString& path, const QByteArray& data, Access access,
     file.commit();
 }
 
-bool isTemporaryName(const QString& name) {
+namespace {
+
+enum class Temporary { No, Own, Library };
+
+// Whether name is one of AtomicFile's temporary files, or the one a library makes beside it.
+Temporary temporaryKind(const QString& name) {
     const auto isSuffix = [&](qsizetype from) {
         for (qsizetype i = from; i < from + kSuffixLength; ++i)
             if (!(name[i].isLetterOrNumber() && name[i].unicode() < 128)) return false;
@@ -214,11 +229,40 @@ bool isTemporaryName(const QString& name) {
     };
     const qsizetype marker = name.lastIndexOf(QLatin1String(kMarker));
     // ".", at least one character of the file's name, the marker and the suffix.
-    if (!name.startsWith(QLatin1Char('.')) || marker < 2) return false;
+    if (!name.startsWith(QLatin1Char('.')) || marker < 2) return Temporary::No;
     const qsizetype suffix = marker + qsizetype(sizeof kMarker) - 1;
-    if (name.size() == suffix + kSuffixLength) return isSuffix(suffix);
-    return name.size() == suffix + 2 * kSuffixLength + 1 && isSuffix(suffix) &&
-           name[suffix + kSuffixLength] == QLatin1Char('.') && isSuffix(suffix + kSuffixLength + 1);
+    if (name.size() == suffix + kSuffixLength)
+        return isSuffix(suffix) ? Temporary::Own : Temporary::No;
+    const bool library = name.size() == suffix + 2 * kSuffixLength + 1 && isSuffix(suffix) &&
+                         name[suffix + kSuffixLength] == QLatin1Char('.') &&
+                         isSuffix(suffix + kSuffixLength + 1);
+    return library ? Temporary::Library : Temporary::No;
+}
+
+}  // namespace
+
+void removeLeftOvers(const QString& folder) {
+    const int folderFd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kLeftOverAgeSeconds);
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral(".*") + QLatin1String(kMarker) + '*'},
+                                   QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& file : files) {
+        const QString name = file.fileName();
+        const Temporary kind = temporaryKind(name);
+        // A library's file beside ours is not held by the write: it goes once it is old.
+        if (kind == Temporary::Own)
+            removeWhenNotHeld(folderFd, QFile::encodeName(name));
+        else if (kind == Temporary::Library && file.lastModified().toUTC() < before)
+            ::unlinkat(folderFd, QFile::encodeName(name).constData(), 0);
+    }
+    ::close(folderFd);
+}
+
+bool isTemporaryName(const QString& name) {
+    return temporaryKind(name) != Temporary::No;
 }
 
 namespace {

@@ -34,8 +34,9 @@ enum class Links {
 // old one. On any failure, and when the object goes without a commit, the temporary file is
 // removed and the old file stays whole; errors are errors::Error with the path and the
 // system's message ("Unable to write to ..."). A termination signal meanwhile removes it too
-// (see removeOwnFilesAtTermination). The first write into a folder in a run removes the
-// temporary files that interrupted writes of earlier runs left there, and nothing else.
+// (see removeOwnFilesAtTermination). The temporary file is held (locked) until its rename, so
+// that another run sees it is no leftover. The first write into a folder in a run removes the
+// leftovers there (removeLeftOvers).
 //
 // The temporary name keeps within the file system's limit on a name (255 bytes) also for the
 // longest names, with room for a library's own temporary file beside it: the part taken from
@@ -94,9 +95,16 @@ void writeAtomically(const QString& path, const QByteArray& data, Access access 
 // library writing by name makes beside it (a dot and six more letters or digits).
 bool isTemporaryName(const QString& name);
 
-// How old a leftover of the program's must be before a later run removes it: a younger one
+// How old a leftover of the program's that no lock marks as in use (a folder of copies, a
+// library's file beside a temporary file) must be before a later run removes it: a younger one
 // may belong to a task that another run of the program has under way.
 inline constexpr qint64 kLeftOverAgeSeconds = 3600;
+
+// Removes from folder the temporary files that writes killed before their end left (a run of
+// the program ended by kill -9 or a power cut): AtomicFile's own that no write holds, and a
+// library's beside them once they are kLeftOverAgeSeconds old. Nothing else, by the exact
+// pattern of the names (isTemporaryName); only the user's own regular files.
+void removeLeftOvers(const QString& folder);
 
 // Makes sure folder is a folder of the user's own: created readable by its owner only when it
 // is missing, closed to others when it is open to them. Throws errors::Error ("Unable to use
