@@ -51,8 +51,7 @@ void TForm1::NewButtonClick() {
     if (!chosen) return;
     sql::Connection* connection = DM->FDConnection1;
     connection->setDatabase(QFileInfo(*chosen).absoluteFilePath());
-    connection->addParameter(QStringLiteral("LockingMode=Normal"));
-    connection->addParameter(QStringLiteral("Synchronous=Full"));
+    DM->setNewDatabaseParameters();
     connection->connect();
     store.createTable();
     dialogs::get().message(QStringLiteral("Database successfully opened."));

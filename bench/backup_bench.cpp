@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        backup::CreateBackupArchive(folder, ours);
+        backup::BackupSnapshot(folder).write(ours);
         oursMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
 
         QFile::remove(theirs);  // zip would otherwise update the archive it finds
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("%-22s %10s %10s %12s\n", "", "median ms", "min ms", "archive MB");
-    std::printf("%-22s %10.0f %10.0f %12.1f\n", "CreateBackupArchive", median(oursMs),
+    std::printf("%-22s %10.0f %10.0f %12.1f\n", "BackupSnapshot", median(oursMs),
                 *std::min_element(oursMs.begin(), oursMs.end()), QFileInfo(ours).size() / 1e6);
     std::printf("%-22s %10.0f %10.0f %12.1f\n", "zip -r -6", median(theirsMs),
                 *std::min_element(theirsMs.begin(), theirsMs.end()),

@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         try {
-            backup::CreateBackupArchive(folder, archive);
+            backup::BackupSnapshot(folder).write(archive);
         } catch (const errors::Error& e) {
             ++notMade;
             reasons << QStringLiteral("not made: ") + e.message();

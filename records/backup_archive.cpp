@@ -224,10 +224,6 @@ QString backupCompletedMessage(const std::vector<LeftOut>& leftOut) {
     return message;
 }
 
-void CreateBackupArchive(const QString& sourceFolder, const QString& zipFileName) {
-    BackupSnapshot(sourceFolder).write(zipFileName);
-}
-
 void removeLeftOvers(const QString& programFolder) {
     files::removeLeftOvers(programFolder);
     const QString db = programFolder + QStringLiteral("DB");
@@ -238,19 +234,52 @@ void removeLeftOvers(const QString& programFolder) {
     while (below.hasNext()) files::removeLeftOvers(below.next());
 }
 
+namespace {
+
+// Whether a restore writes the entry about, whose path below the program folder is relative:
+// the files and folders a backup holds.
+bool isRestored(const zipfile::Entry& about, const QString& relative) {
+    if (about.kind == zipfile::EntryKind::Folder) return isDatabaseFolder(relative);
+    return about.kind == zipfile::EntryKind::File && isBackupFile(relative);
+}
+
+// The databases of the archive that a restore would replace while another program has them
+// open: its later writes would go into the replaced file and be lost. Throws errors::Error
+// naming them, before anything is replaced, so that the files of one backup come back
+// together or not at all.
+void refuseDatabasesInUse(const zipfile::Reader& archive, const QString& programFolder) {
+    QStringList held;
+    for (qint64 i = 0; i < archive.count(); ++i) {
+        const zipfile::Entry about = archive.entry(i);
+        const QString relative = zipfile::relativePath(about.name);
+        if (about.kind != zipfile::EntryKind::File || !isRestored(about, relative) ||
+            !isDatabaseName(relative) || relative == kPlaceholderName)
+            continue;
+        const QString target = programFolder + relative;
+        // The restore's own connection is on the placeholder: any other is another
+        // program's. One that is idle holds no lock, so the system is asked who has it open.
+        if (QFileInfo::exists(target) && files::isOpenByAProcess(target)) held << native(relative);
+    }
+    if (held.isEmpty()) return;
+    throw errors::Error(QStringLiteral("Nothing was restored: %1 %2 in use by another program. "
+                                       "Close it there and restore again.")
+                            .arg(held.join(QStringLiteral(", ")),
+                                 held.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
+}
+
+}  // namespace
+
 RestoreResult extractBackupArchive(const QString& zipFileName, const QString& programFolder) {
     const zipfile::Reader archive(zipFileName);
     removeLeftOvers(programFolder);
+    refuseDatabasesInUse(archive, programFolder);
     RestoreResult result;
     const qint64 n = archive.count();
     for (qint64 i = 0; i < n; ++i) {
         const zipfile::Entry about = archive.entry(i);
         const QString relative = zipfile::relativePath(about.name);
         const bool folder = about.kind == zipfile::EntryKind::Folder;
-        const bool restored =
-            folder ? isDatabaseFolder(relative)
-                   : about.kind == zipfile::EntryKind::File && isBackupFile(relative);
-        if (!restored) {
+        if (!isRestored(about, relative)) {
             ++result.refused;
             continue;
         }

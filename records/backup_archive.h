@@ -11,37 +11,9 @@ class TemporaryFolder;
 }
 
 // The archive work of the Backup and Restore window: what a backup holds and in which order,
-// writing it, and extracting an archive into the program folder. The window itself does
-// the rest, in this order:
-//
-// Backup ("Backup"):
-//   1. LocationLabel "..." -> "Please choose backup location first", stop.
-//   2. BackupSnapshot(AppPath): the files copied, the databases whole. An error ends the
-//      backup here ("The backup was not made: ..." to the default handler); nothing was
-//      closed.
-//   3. DM->FDQuery1's bound controls disabled, FDConnection1 disconnected, FDQuery1 and
-//      FDQueryGroups closed.
-//   4. The snapshot written to LocationLabel's caption (through a link there: the path is
-//      the user's choice), its error kept for step 6; the copies go.
-//   5. Always (a closing step, errors::finally): FDQuery1 on "Select * FROM
-//      tblTags" opened, FDQueryGroups opened, FDConnection1 connected, controls enabled.
-//   6. On success backupCompletedMessage ("Backup completed!", and what was left out);
-//      otherwise "The backup was not made: ..." to the default handler.
-//
-// Restore ("Restore"), once RestoreDialog1 gave an archive:
-//   1. FDQuery1 and FDQueryGroups closed, FDConnection1 disconnected.
-//   2. A placeholder AppPath + kPlaceholderName left by an earlier restore is deleted (with
-//      its "-journal"), so that the statement of step 3 can create its table again.
-//   3. The connection on the placeholder (LockingMode=Normal, Synchronous=Full), the
-//      placeholder's CREATE TABLE executed, "Select * FROM tblTags" opened, GroupCombo
-//      cleared. An error here goes to the default handler and ends the restore.
-//   4. extractBackupArchive(archive, AppPath): on success the box
-//      extractionCompletedMessage(result) centred on the screen; an error goes to the
-//      default handler (before step 5, so the user reads it first).
-//   5. In every case in which step 4 began: the main window's Open command. When it opens
-//      no database (cancelled, failed), the database open before step 1 is opened again at
-//      its path; only when there is none or it cannot be opened the placeholder stays open,
-//      with a message that says so.
+// writing it, and extracting an archive into the program folder. The window
+// (records/windows/backupform.cpp) closes and reopens the database around a backup and puts
+// the connection on the placeholder around a restore.
 namespace backup {
 
 // The open placeholder database of a restore; an entry of that name is never extracted.
@@ -120,9 +92,6 @@ private:
 // for each (the first ten, then how many more): its name and why.
 QString backupCompletedMessage(const std::vector<LeftOut>& leftOut);
 
-// BackupSnapshot(sourceFolder).write(zipFileName).
-void CreateBackupArchive(const QString& sourceFolder, const QString& zipFileName);
-
 struct RestoreResult {
     int extracted = 0;  // files written
     int refused = 0;    // entries left out because a backup holds no such file
@@ -142,7 +111,9 @@ struct RestoreResult {
 // settings file is restored readable by its owner only. A damaged archive, an entry larger
 // than the free disk space or one that cannot be written stops the extraction there with
 // errors::Error; the files extracted before it stay replaced. Leftovers of a restore that was
-// killed are removed first (removeLeftOvers).
+// killed are removed first (removeLeftOvers). A database of the archive that another program
+// has open (or reads or writes) is not replaced: the restore then replaces nothing and throws
+// errors::Error ("Nothing was restored: DB/Other.db is in use by another program. ...").
 RestoreResult extractBackupArchive(const QString& zipFileName, const QString& programFolder);
 
 // Removes the temporary files that writes killed before their end (a restore, the close's

@@ -6,11 +6,17 @@
 
 TDM* DM = nullptr;
 
+namespace {
+
+const QString kLockingMode = QStringLiteral("LockingMode=Normal");
+
+}  // namespace
+
 TDM::TDM(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("DM"));
     FDConnection1 = new sql::Connection(this);
     FDConnection1->setObjectName(QStringLiteral("FDConnection1"));
-    FDConnection1->addParameter(QStringLiteral("LockingMode=Normal"));
+    FDConnection1->addParameter(kLockingMode);
 
     FDQuery1 = new sql::Query(FDConnection1, this);
     FDQuery1->setObjectName(QStringLiteral("FDQuery1"));
@@ -26,6 +32,11 @@ TDM::TDM(QObject* parent) : QObject(parent) {
 }
 
 TDM::~TDM() = default;
+
+void TDM::setNewDatabaseParameters() {
+    FDConnection1->addParameter(kLockingMode);
+    FDConnection1->addParameter(QStringLiteral("Synchronous=Full"));
+}
 
 void TDM::showRecordCount() {
     emit recordCountChanged(FDQuery1->recordCount());

@@ -23,6 +23,10 @@ public:
 
     RecordStore& records() { return *m_records; }
 
+    // The parameters with which New and Restore connect: the locking mode the connection has
+    // from the start, and full synchronous writing, which stays for the rest of the run.
+    void setNewDatabaseParameters();
+
     // Report the number of rows the main query holds. Rows leave the table only through
     // statements, after which the listing is opened again: no handler waits for a row
     // deleted from the query.

@@ -180,7 +180,7 @@ TEST_F(BackupTest, EntriesInTheOrderOfTheTableAndOnlyThoseThatExist) {
         SCOPED_TRACE(c.name);
         QDir(program()).removeRecursively();
         make(c.files);
-        backup::CreateBackupArchive(program(), archive());
+        backup::BackupSnapshot(program()).write(archive());
         EXPECT_EQ(entryNames(archive()), c.entries);
         // Every entry holds its file, deflated.
         zipfile::Reader reader(archive());
@@ -197,7 +197,7 @@ TEST_F(BackupTest, EntriesInTheOrderOfTheTableAndOnlyThoseThatExist) {
 // on a name that is not ASCII.
 TEST_F(BackupTest, OtherToolsReadTheEntriesAndTheirFlags) {
     make({"SpellIni.ini", "User.dic", "DB/KeywordsDB.db", "DB/Fotos München.db"});
-    backup::CreateBackupArchive(program(), archive());
+    backup::BackupSnapshot(program()).write(archive());
     const QString expected =
         "SpellIni.ini 8 0\nUser.dic 8 0\nDB/Fotos München.db 8 1\n"
         "DB/KeywordsDB.db 8 0\n";
@@ -227,7 +227,7 @@ TEST_F(BackupTest, AnExistingArchiveIsReplacedAndKeptWhenTheBackupFails) {
     make({"SpellIni.ini", "DB/KeywordsDB.db"});
     writeFile(archive(), "the archive that stood here");
     ASSERT_EQ(::chmod(QFile::encodeName(archive()).constData(), 0644), 0);
-    backup::CreateBackupArchive(program(), archive());
+    backup::BackupSnapshot(program()).write(archive());
     EXPECT_EQ(entryNames(archive()), (QStringList{"SpellIni.ini", "DB/KeywordsDB.db"}));
     // It holds the settings file with the API key: readable by its owner only.
     struct stat st {};
@@ -246,7 +246,7 @@ TEST_F(BackupTest, AnExistingArchiveIsReplacedAndKeptWhenTheBackupFails) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     QString message;
     try {
-        backup::CreateBackupArchive(program(), archive());
+        backup::BackupSnapshot(program()).write(archive());
     } catch (const errors::Error& e) {
         message = e.message();
     }
@@ -257,7 +257,7 @@ TEST_F(BackupTest, AnExistingArchiveIsReplacedAndKeptWhenTheBackupFails) {
     EXPECT_EQ(QDir(root.path() + "/Backups").entryList(QDir::Files), QStringList{"Backup.zip"});
 
     // A folder that does not exist.
-    EXPECT_THROW(backup::CreateBackupArchive(program(), root.path() + "/none/Backup.zip"),
+    EXPECT_THROW(backup::BackupSnapshot(program()).write(root.path() + "/none/Backup.zip"),
                  errors::Error);
 }
 
@@ -290,7 +290,7 @@ TEST_F(BackupTest, ADamagedDatabaseEndsTheBackupAndTheOldArchiveStays) {
     qputenv("TMPDIR", temporary.toUtf8());
     QString message;
     try {
-        backup::CreateBackupArchive(program(), archive());
+        backup::BackupSnapshot(program()).write(archive());
     } catch (const errors::Error& e) {
         message = e.message();
     }
@@ -307,7 +307,7 @@ TEST_F(BackupTest, ADamagedDatabaseEndsTheBackupAndTheOldArchiveStays) {
 TEST_F(BackupTest, RestorePutsEveryFileBackAtItsPlace) {
     make({"SpellIni.ini", "User.dic", "Beside.db", "DB/KeywordsDB.db", "DB/Archive/2019.db"});
     writeFile(program() + "DB/KeywordsDB.db", randomBytes(300000));
-    backup::CreateBackupArchive(program(), archive());
+    backup::BackupSnapshot(program()).write(archive());
     const QByteArray database = readAll(program() + "DB/KeywordsDB.db");
 
     // Into a folder that has only an older settings file: the subfolders are made.
@@ -330,7 +330,7 @@ TEST_F(BackupTest, CopiesOfTheUsersBesideTheArchiveAndTheRestoredFilesStay) {
                              "Pixolet/DB/KeywordsDB.db.backup", "Pixolet/DB/KeywordsDB.db.before",
                              "Pixolet/SpellIni.ini.backup"};
     for (const QString& name : beside) writeFile(root.path() + '/' + name, "the user's copy");
-    backup::CreateBackupArchive(program(), archive());
+    backup::BackupSnapshot(program()).write(archive());
     backup::extractBackupArchive(archive(), program());
     for (const QString& name : beside)
         EXPECT_EQ(readAll(root.path() + '/' + name), "the user's copy") << name.toStdString();
@@ -423,6 +423,37 @@ TEST_F(BackupTest, ARestoredDatabaseTakesTheJournalsOfTheOldFileWithIt) {
     leaveAsAKilledWriterWould(database, false);
     restoreError(damaged, program());
     EXPECT_EQ(query(database, "SELECT DISTINCT Title FROM tblTags"), QStringList{"old"});
+}
+
+// A database that another program has open, idle, reading or writing, is not replaced: that
+// program's later writes would go into the replaced file and be lost. The restore then
+// replaces nothing, so that the files of one backup come back together, and names it.
+TEST_F(BackupTest, ARestoreReplacesNothingWhileAnotherProgramHasADatabaseOpen) {
+    make({"SpellIni.ini"});
+    makeRecords(program() + "DB/KeywordsDB.db", "archived");
+    makeRecords(program() + "DB/Other.db", "archived");
+    backup::BackupSnapshot(program()).write(archive());
+    writeFile(program() + "SpellIni.ini", "changed since");
+    const QString other = program() + "DB/Other.db";
+    const struct {
+        const char* what;
+        const char* statements;
+    } holds[] = {{"an idle connection", "SELECT 1"},
+                 {"a read under way", "BEGIN; SELECT count(*) FROM tblTags"},
+                 {"a write under way", "BEGIN IMMEDIATE"}};
+    for (const auto& hold : holds) {
+        SCOPED_TRACE(hold.what);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &db), SQLITE_OK);
+        execute(db, hold.statements);
+        EXPECT_EQ(restoreError(archive(), program()),
+                  "Nothing was restored: DB/Other.db is in use by another program. Close it "
+                  "there and restore again.");
+        EXPECT_EQ(readAll(program() + "SpellIni.ini"), "changed since");
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(restoreError(archive(), program()), "");
+    EXPECT_EQ(readAll(program() + "SpellIni.ini"), "content of SpellIni.ini");
 }
 
 // A backup reads regular files only, each one asked of its open descriptor and opened without
@@ -580,7 +611,7 @@ TEST_F(BackupTest, TheNextBackupRemovesTheCopiesThatKilledBackupsLeft) {
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
-    backup::CreateBackupArchive(program(), archive());
+    backup::BackupSnapshot(program()).write(archive());
     ::close(held);
     EXPECT_EQ(entryNames(archive()), (QStringList{"SpellIni.ini", "DB/KeywordsDB.db"}));
     QStringList left = QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
@@ -629,7 +660,7 @@ TEST_F(BackupTest, LongNamesOfArchivesAndDatabases) {
         const QString zip = root.path() + "/Backups/" + QString(length - 4, 'z') + ".zip";
         QString error;
         try {
-            backup::CreateBackupArchive(program(), zip);
+            backup::BackupSnapshot(program()).write(zip);
         } catch (const errors::Error& e) {
             error = e.message();
         }

@@ -1,5 +1,6 @@
 #include "platform/files/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -289,6 +290,33 @@ void ensurePrivateFolder(const QString& folder) {
     if (const QString why = notOwnFolder(st); !why.isEmpty()) refuse(why);
     if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
         refuse(systemMessage(errno));
+}
+
+bool isOpenByAProcess(const QString& path) {
+    struct stat target {};
+    if (::stat(QFile::encodeName(path).constData(), &target) != 0) return false;
+    DIR* processes = ::opendir("/proc");
+    if (!processes) return false;
+    bool found = false;
+    while (const dirent* process = found ? nullptr : ::readdir(processes)) {
+        if (process->d_name[0] < '0' || process->d_name[0] > '9') continue;
+        const QByteArray descriptors = QByteArray("/proc/") + process->d_name + "/fd/";
+        DIR* open = ::opendir(descriptors.constData());
+        // Another user's process, or one that has ended.
+        if (!open) continue;
+        while (const dirent* descriptor = ::readdir(open)) {
+            struct stat st {};
+            if (descriptor->d_name[0] != '.' &&
+                ::stat((descriptors + descriptor->d_name).constData(), &st) == 0 &&
+                st.st_dev == target.st_dev && st.st_ino == target.st_ino) {
+                found = true;
+                break;
+            }
+        }
+        ::closedir(open);
+    }
+    ::closedir(processes);
+    return found;
 }
 
 bool isOwnFolder(const QString& folder) {

@@ -116,6 +116,11 @@ void ensurePrivateFolder(const QString& folder);
 // Whether folder exists and is the user's own folder (not a link, not another user's).
 bool isOwnFolder(const QString& folder);
 
+// Whether a process (this one included) has the file at path open now, as far as the system
+// shows the open files of processes (/proc/PID/fd: those of the user's own processes); false
+// when the file is not there.
+bool isOpenByAProcess(const QString& path);
+
 // Every reader of a file takes at most a limit of its own, in bytes, fitting what the file
 // holds: a larger file is refused before any of it is read, so a file of gigabytes (grown by
 // accident, or brought in by a restore) never takes the program's memory.

@@ -175,8 +175,7 @@ void TBackupForm::openPlaceholder() {
     removeLeftOver(placeholder);
     removeLeftOver(placeholder + QStringLiteral("-journal"));
     connection->setDatabase(placeholder);
-    connection->addParameter(QStringLiteral("LockingMode=Normal"));
-    connection->addParameter(QStringLiteral("Synchronous=Full"));
+    DM->setNewDatabaseParameters();
     connection->connect();
     RecordStore& store = DM->records();
     store.createPlaceholderTable();
