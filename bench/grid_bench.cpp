@@ -29,6 +29,7 @@
 #include "platform/widgets/gridview.h"
 #include "platform/widgets/statusbar.h"
 #include "tagging/batch_grid_model.h"
+#include "tagging/thumbnail.h"
 #include "tagging/thumbnail_pool.h"
 #include "tagging/windows/batch_grid_view.h"
 
@@ -96,7 +97,17 @@ int main(int argc, char** argv) {
     std::chrono::steady_clock::time_point stoppedAt;
     const auto add = [&](BatchGridModel& model, const QStringList& list, int size,
                          const std::function<void(int, int)>& progress) {
-        if (mode == "sequential") return tagging::addImageRows(model, list, size, progress);
+        if (mode == "sequential") {
+            // File after file on this thread: a row, its thumbnail, the next row.
+            for (int i = 0; i < list.size(); ++i) {
+                const int row = model.appendRow();
+                model.setImage(
+                    row, tagging::BitmapToImageValue(tagging::LoadThumbnailBitmap(list[i], size)),
+                    list[i]);
+                progress(i + 1, static_cast<int>(list.size()));
+            }
+            return;
+        }
         tagging::addImageRowsWhile(model, list, size, progress, [&] { return !stopped; });
     };
 

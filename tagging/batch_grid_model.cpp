@@ -220,28 +220,6 @@ image::DecodeError cannotAdd(const QString& file, const QString& why) {
         QStringLiteral("Cannot read picture \"%1\". %2").arg(QDir::toNativeSeparators(file), why));
 }
 
-}  // namespace
-
-void addImageRows(BatchGridModel& rows, const QStringList& files, int thumbnailSize,
-                  const std::function<void(int done, int count)>& progress) {
-    const int count = static_cast<int>(files.size());
-    for (int i = 0; i < count; ++i) {
-        // The row stands before its picture is read, so a file that cannot be decoded
-        // leaves its row behind.
-        const int row = rows.appendRow();
-        QImage thumbnail;
-        try {
-            thumbnail = LoadThumbnailBitmap(files[i], thumbnailSize);
-        } catch (const image::DecodeError& e) {
-            throw cannotAdd(files[i], e.message());
-        }
-        rows.setImage(row, BitmapToImageValue(thumbnail), files[i]);
-        if (progress) progress(i + 1, count);
-    }
-}
-
-namespace {
-
 // Runs the events of this thread until the pool has a result ready, or for at most a short
 // while. Returns false when the program's event loops are being left: the adding then stops.
 bool waitForThumbnail(ThumbnailPool& pool) {
@@ -254,11 +232,6 @@ bool waitForThumbnail(ThumbnailPool& pool) {
 }
 
 }  // namespace
-
-void addImageRowsInParallel(BatchGridModel& rows, const QStringList& files, int thumbnailSize,
-                            const std::function<void(int done, int count)>& progress) {
-    addImageRowsWhile(rows, files, thumbnailSize, progress, {});
-}
 
 bool addImageRowsWhile(BatchGridModel& rows, const QStringList& files, int thumbnailSize,
                        const std::function<void(int done, int count)>& progress,

@@ -99,24 +99,17 @@ namespace tagging {
 // converting it again.
 QPixmap BitmapToImageValue(const QImage& bitmap);
 
-// Adds one row per picture file at the end of the grid, in the given order: the row first,
-// then its thumbnail of at most thumbnailSize pixels and the file's path; after each file,
-// progress(i, n) with i counting from 1. A file that cannot be decoded throws
-// image::DecodeError ("Cannot read picture "<file>". <why>"): its row stays without image and file
-// name, and the files after it are not added.
-void addImageRows(BatchGridModel& rows, const QStringList& files, int thumbnailSize,
-                  const std::function<void(int done, int count)>& progress);
-
-// As addImageRows, with the thumbnails made on every core ahead of the rows (ThumbnailPool);
-// the rows, their progress and the error of a file that cannot be decoded are the same, in the
-// same order, all on this thread. While the next thumbnail is still being made, this thread
-// processes its events. A file's row is appended once its thumbnail is there, so that no
-// event runs between a row's appending and its image.
-void addImageRowsInParallel(BatchGridModel& rows, const QStringList& files, int thumbnailSize,
-                            const std::function<void(int done, int count)>& progress);
-// The same, for as long as keepGoing holds (checked before every row and while waiting): once
-// it fails, no further row is added and the thumbnails made ahead are dropped. The adding also
-// stops when the program's event loops are being left. Returns whether every file was added.
+// Adds one row per picture file at the end of the grid, in the given order, with its
+// thumbnail of at most thumbnailSize pixels and the file's path; after each file, progress(i, n)
+// with i counting from 1. The thumbnails are made on every core ahead of the rows
+// (ThumbnailPool), the rows are added on this thread, which processes its events while the next
+// thumbnail is still being made; a row is appended once its thumbnail is there, so that no event
+// runs between a row's appending and its image. A file that cannot be decoded throws
+// image::DecodeError ("Cannot read picture "<file>". <why>"): its row stays without image and
+// file name, and the files after it are not added. All this for as long as keepGoing holds
+// (checked before every row and while waiting): once it fails, no further row is added and the
+// thumbnails made ahead are dropped. The adding also stops when the program's event loops are
+// being left. Returns whether every file was added.
 bool addImageRowsWhile(BatchGridModel& rows, const QStringList& files, int thumbnailSize,
                        const std::function<void(int done, int count)>& progress,
                        const std::function<bool()>& keepGoing);

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "platform/widgets/statusbar.h"
 #include "tagging/categories.h"
 #include "tagging/tagging_session.h"
+#include "tagging/thumbnail.h"
 #include "tagging/thumbnail_pool.h"
 #include "tagging/upload_image.h"
 #include "tests/support/batch_grid_fixture.h"
@@ -574,23 +576,43 @@ struct Added {
     QString error;
 };
 
-using AddRows = void (*)(BatchGridModel&, const QStringList&, int,
-                         const std::function<void(int, int)>&);
-
-Added addWith(AddRows add, const QStringList& files) {
+// The adding of the tagger's Open Images, on every core ahead of the rows.
+Added addOnEveryCore(const QStringList& files) {
     BatchGridModel model;
     Added added;
     try {
-        add(model, files, 128, [&](int done, int count) {
-            EXPECT_EQ(count, files.size());
-            added.progress << done;
-        });
+        tagging::addImageRowsWhile(model, files, 128,
+                                   [&](int done, int count) {
+                                       EXPECT_EQ(count, files.size());
+                                       added.progress << done;
+                                   },
+                                   {});
     } catch (const image::DecodeError& e) {
         added.error = e.message();
     }
     for (int row = 0; row < model.rowCount(); ++row) {
         added.thumbnails << model.thumbnail(row).toImage();
         added.fileNames << model.cell(row, BatchGridModel::colFileName).value_or("<none>");
+    }
+    return added;
+}
+
+// What the same files give read one after another on this thread: the reference.
+Added addFileByFile(const QStringList& files) {
+    Added added;
+    for (int i = 0; i < files.size(); ++i) {
+        try {
+            const QImage thumbnail = tagging::LoadThumbnailBitmap(files[i], 128);
+            added.thumbnails << tagging::BitmapToImageValue(thumbnail).toImage();
+            added.fileNames << files[i];
+            added.progress << i + 1;
+        } catch (const image::DecodeError& e) {
+            added.thumbnails << QImage();
+            added.fileNames << "<none>";
+            added.error = QStringLiteral("Cannot read picture \"%1\". %2")
+                              .arg(QDir::toNativeSeparators(files[i]), e.message());
+            break;
+        }
     }
     return added;
 }
@@ -612,8 +634,8 @@ TEST_F(BatchGrid, AddingOnEveryCoreGivesTheRowsProgressAndErrorOfTheAddingFileBy
     };
     for (const QStringList& files : cases) {
         SCOPED_TRACE(files.join(", ").toStdString());
-        const Added once = addWith(&tagging::addImageRows, files);
-        const Added parallel = addWith(&tagging::addImageRowsInParallel, files);
+        const Added once = addFileByFile(files);
+        const Added parallel = addOnEveryCore(files);
         EXPECT_EQ(parallel.fileNames, once.fileNames);
         EXPECT_EQ(parallel.thumbnails, once.thumbnails);
         EXPECT_EQ(parallel.progress, once.progress);
@@ -621,10 +643,10 @@ TEST_F(BatchGrid, AddingOnEveryCoreGivesTheRowsProgressAndErrorOfTheAddingFileBy
     }
     // The failures were met: the row of the file stays without its image, the files after it
     // are not added.
-    const Added failed = addWith(&tagging::addImageRowsInParallel, cases[1]);
+    const Added failed = addOnEveryCore(cases[1]);
     EXPECT_EQ(failed.fileNames, good.mid(0, 3) + QStringList{"<none>"});
     EXPECT_FALSE(failed.error.isEmpty());
-    EXPECT_NE(addWith(&tagging::addImageRowsInParallel, cases[2]).error, failed.error);
+    EXPECT_NE(addOnEveryCore(cases[2]).error, failed.error);
 }
 
 }  // namespace
