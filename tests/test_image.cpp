@@ -1018,6 +1018,78 @@ TEST_F(ImageFiles, GreyPicturesWithAGreyProfileComeOutInSrgb) {
     }
 }
 
+// ---- TIFFs that libtiff's reader does not convert ----
+
+// Writes a TIFF of width x height pixels of samples a pixel, bits each, of the sample format,
+// every row the bytes of row.
+bool writeSamplesTiff(const QString& path, int width, int height, int samples, int bits,
+                      uint16_t format, QByteArray row) {
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, format);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                 uint16_t(samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(8));
+    bool written = true;
+    for (int y = 0; y < height && written; ++y)
+        written = TIFFWriteScanline(tif, row.data(), uint32_t(y)) == 1;
+    TIFFClose(tif);
+    return written;
+}
+
+// A row of width pixels, each the given values in the sample type T.
+template <typename T>
+QByteArray rowOf(int width, std::vector<T> values) {
+    QByteArray line;
+    for (int x = 0; x < width; ++x)
+        line.append(reinterpret_cast<const char*>(values.data()),
+                    qsizetype(values.size() * sizeof(T)));
+    return line;
+}
+
+TEST_F(ImageFiles, TiffsOfSamplesLibtiffDoesNotConvertAreReadAsQtReadsThem) {
+    const int w = 64, h = 48;
+    struct Case {
+        const char* name;
+        int samples, bits;
+        uint16_t format;
+        QByteArray row;
+    };
+    const Case cases[] = {
+        {"float32-rgb", 3, 32, SAMPLEFORMAT_IEEEFP, rowOf<float>(w, {0.75f, 0.5f, 0.25f})},
+        {"float16-rgb", 3, 16, SAMPLEFORMAT_IEEEFP, rowOf<uint16_t>(w, {0x3A00, 0x3800, 0x3400})},
+        {"float16-grey", 1, 16, SAMPLEFORMAT_IEEEFP, rowOf<uint16_t>(w, {0x3800})},  // 0.5
+        {"float32-grey", 1, 32, SAMPLEFORMAT_IEEEFP, rowOf<float>(w, {0.5f})},
+        {"uint32-grey", 1, 32, SAMPLEFORMAT_UINT, rowOf<uint32_t>(w, {0x80000000u})},
+        {"uint12-grey", 1, 12, SAMPLEFORMAT_UINT,
+         rowOf<unsigned char>(w / 2, {0x80, 0x08, 0x00})},  // two pixels of 0x800 in 3 bytes
+    };
+    int readByQt = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + ".tif");
+        ASSERT_TRUE(writeSamplesTiff(path, w, h, c.samples, c.bits, c.format, c.row));
+        QImageReader reader(path);
+        const QImage byQt = reader.read();
+        if (byQt.isNull()) {
+            // Neither reader knows these samples: still a decoding failure.
+            EXPECT_FALSE(tagging::prepareUploadImage(path, 1024).has_value());
+            continue;
+        }
+        ++readByQt;
+        const QColor expected = byQt.pixelColor(w / 2, h / 2);
+        const auto [upload, thumbnail] = middleColours(path);
+        expectNear(upload, expected, 3, "upload");
+        expectNear(thumbnail, expected, 3, "thumbnail");
+    }
+    EXPECT_GE(readByQt, 2);  // RGB of floating point of 32 and 16 bits at least
+}
+
 // An ICC profile whose colours are a table of tbl x tbl x ... entries (inputs channels, each
 // entry a Lab colour made by sampler), as printers' profiles and some scanners' are: Qt does
 // not read such profiles.

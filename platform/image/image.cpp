@@ -320,8 +320,9 @@ QByteArray formatOf(QFile& file) {
 
 // Decodes through Qt's readers: the picture's size and format from the header, then its
 // memory checked before anything is decoded. needed applies to the images of PNG data that
-// icon files hold, read like PNG files.
-Decoded decodeWithQt(QFile& file, const SizeNeeded& needed) {
+// icon files hold, read like PNG files. tiff: Qt's TIFF reader is taken too, for the TIFFs
+// whose samples libtiff does not convert.
+Decoded decodeWithQt(QFile& file, const SizeNeeded& needed, bool tiff = false) {
     limitQtAllocations();
     QImage decoded;
     int orientation = 1;
@@ -336,7 +337,7 @@ Decoded decodeWithQt(QFile& file, const SizeNeeded& needed) {
         if (isDrawing(format))
             throw DecodeError(QStringLiteral("The file holds a drawing (%1), not a photograph")
                                   .arg(QString::fromLatin1(format).toUpper()));
-        if (!isReadByQt(format))
+        if (!isReadByQt(format) && !(tiff && format == "tiff"))
             throw DecodeError(
                 QStringLiteral("The file holds a picture of a kind that is not read (%1)")
                     .arg(QString::fromLatin1(format).toUpper()));
@@ -402,7 +403,23 @@ Decoded decodeFile(QFile& file, const SizeNeeded& needed) {
     const QByteArray head = file.peek(8);
     if (jpeg::looksLikeJpeg(head)) return jpeg::decode(file, needed, kMaxPixels, decodeBudget());
     if (png::looksLikePng(head)) return png::decode(file, -1, needed, kMaxPixels, decodeBudget());
-    if (tiff::looksLikeTiff(head)) return tiff::decode(file, needed, kMaxPixels, decodeBudget());
+    if (tiff::looksLikeTiff(head)) {
+        try {
+            return tiff::decode(file, needed, kMaxPixels, decodeBudget());
+        } catch (const tiff::NotReadByLibtiff& refused) {
+            // Floating-point samples, grey of 12 or 32 bits: Qt's TIFF reader may know them.
+            if (!file.seek(0)) throw;
+            try {
+                return decodeWithQt(file, needed, true);
+            } catch (const OverBudget&) {
+                throw;
+            } catch (const Stopped&) {
+                throw;
+            } catch (const DecodeError&) {
+                throw refused;  // what libtiff said: the clearer of the two
+            }
+        }
+    }
     return decodeWithQt(file, needed);
 }
 

@@ -177,7 +177,9 @@ Decoded decode(QIODevice& device, const SizeNeeded& needed, qint64 maxPixels, qi
     checkPixels(full, maxPixels);
 
     char why[1024] = {};
-    if (!TIFFRGBAImageOK(c.tif, why) || !TIFFRGBAImageBegin(&c.image, c.tif, 1, why))
+    if (!TIFFRGBAImageOK(c.tif, why))
+        throw NotReadByLibtiff(QString::fromLocal8Bit(why[0] ? why : client.message));
+    if (!TIFFRGBAImageBegin(&c.image, c.tif, 1, why))
         throw DecodeError(QString::fromLocal8Bit(why[0] ? why : client.message));
     c.begun = true;
     // The rows as they are stored: the orientation is applied after the scaling, as for the
