@@ -78,6 +78,8 @@ bool isWithinAny(const QString& real, const QStringList& roots) {
                        [&](const QString& root) { return isWithin(real, root); });
 }
 
+const QString kNameNotUtf8 = QStringLiteral("A name that is not UTF-8");
+
 // The walk through "DB" and the folders below it.
 struct DatabaseWalk {
     QStringList roots;   // foldersOfTheProgram
@@ -107,6 +109,10 @@ struct DatabaseWalk {
             }
             addBelow(info.filePath(), entryPrefix + sub + QLatin1Char('/'));
         }
+        // Files and folders whose names are not UTF-8 are missing from the listings above.
+        if (leftOut)
+            for (const QByteArray& name : files::namesNotUtf8(real))
+                leftOut->push_back({entryPrefix + QString::fromLatin1(name), kNameNotUtf8});
     }
 };
 
@@ -140,6 +146,10 @@ std::vector<BackupEntry> backupEntries(const QString& sourceFolder, std::vector<
     }
     for (const QString& name : databasesIn(folder))
         entries.push_back({name, folder.filePath(name)});
+    if (leftOut)
+        for (const QByteArray& name : files::namesNotUtf8(sourceFolder))
+            if (name.toLower().endsWith(".db"))
+                leftOut->push_back({QString::fromLatin1(name), kNameNotUtf8});
     const QString db = folder.filePath(QStringLiteral("DB"));
     if (QFileInfo(db).isDir()) {
         // A link below "DB" back to the program folder leads to what was archived already.

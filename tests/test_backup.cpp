@@ -540,6 +540,45 @@ TEST_F(BackupTest, ABackupReadsRegularFilesOnlyAndStaysInTheProgramFolder) {
                   "\rDB/fifo.db: Not a regular file");
 }
 
+// Names from older systems that are not UTF-8 cannot be archived under a name of their own;
+// the backup names them as left out instead of passing over them.
+TEST_F(BackupTest, NamesThatAreNotUtf8AreNamedAsLeftOut) {
+    make({"SpellIni.ini", "DB/KeywordsDB.db", "DB/Sub/x.db"});
+    const QByteArray db = QFile::encodeName(program() + "DB/");
+    // Qt's removal of the temporary folder passes over these names as well.
+    struct RemoveByBytes {
+        QList<QByteArray> files, folders;
+        ~RemoveByBytes() {
+            for (const QByteArray& f : files) ::unlink(f.constData());
+            for (const QByteArray& f : folders) ::rmdir(f.constData());
+        }
+    } made{{db + "caf\xe9.db", QFile::encodeName(program()) + "m\xfcll.db",
+            QFile::encodeName(program()) + "notes\xe9.txt"},
+           {db + "Sub/\xc0rchiv"}};
+    for (const QByteArray& name : made.files) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << name.constData();
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkdir(made.folders[0].constData(), 0700), 0);
+
+    const backup::BackupSnapshot snapshot(program());
+    snapshot.write(archive());
+
+    EXPECT_EQ(entryNames(archive()),
+              (QStringList{"SpellIni.ini", "DB/KeywordsDB.db", "DB/Sub/x.db"}));
+    const QString why = "A name that is not UTF-8";
+    std::vector<std::pair<QString, QString>> named;
+    for (const backup::LeftOut& l : snapshot.leftOut()) named.emplace_back(l.name, l.why);
+    EXPECT_EQ(named, (std::vector<std::pair<QString, QString>>{
+                         {QString::fromUtf8("DB/caf\u00e9.db"), why},
+                         {QString::fromUtf8("DB/Sub/\u00c0rchiv"), why},
+                         {QString::fromUtf8("m\u00fcll.db"), why}}));
+    EXPECT_EQ(
+        backup::backupCompletedMessage(snapshot.leftOut()).section('\r', 0, 2),
+        QString::fromUtf8("Backup completed!\rLeft out of the archive:\rDB/caf\u00e9.db: ") + why);
+}
+
 // An open file goes into the archive with the size it had when it was checked, also when it
 // grew since, and an empty one as an empty entry: a file of the system's that says it is empty
 // (as under /proc) is not read to its end.

@@ -449,4 +449,18 @@ void checkSizeToWrite(const QString& path, qint64 size, qint64 maxSize) {
     if (size > maxSize) failWith(path, tooLarge(size, maxSize));
 }
 
+QList<QByteArray> namesNotUtf8(const QString& folder) {
+    QList<QByteArray> names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        // Bytes that are not UTF-8 come back as replacement characters.
+        if (QString::fromUtf8(name).toUtf8() != name) names << name;
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 }  // namespace files

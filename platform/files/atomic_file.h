@@ -121,6 +121,11 @@ bool isOwnFolder(const QString& folder);
 // when the file is not there.
 bool isOpenByAProcess(const QString& path);
 
+// The names in folder, as the system holds them, that are not valid UTF-8 (from older systems,
+// archives and disks), sorted by their bytes. Qt's own listings pass over such names without a
+// word.
+QList<QByteArray> namesNotUtf8(const QString& folder);
+
 // Every reader of a file takes at most a limit of its own, in bytes, fitting what the file
 // holds: a larger file is refused before any of it is read, so a file of gigabytes (grown by
 // accident, or brought in by a restore) never takes the program's memory.
